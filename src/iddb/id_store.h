@@ -1,0 +1,59 @@
+// The in-memory store of ID pairs (Maus-ID <-> Internet message ID) with
+// its age list and two tables of 256 hash chains.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "helpers/text.h"
+
+namespace kw {
+
+struct IdPair {
+    // Heap text, exactly as long as the ID (for a derived pair only the
+    // prefix before the first ".").
+    std::unique_ptr<char[]> InternetId;
+    std::uint8_t InternetIdLength = 0;
+    Text<11> MausKey;  // "#" + Maus-ID
+    std::int32_t InternetHash = 0;
+    std::int32_t MausHash = 0;
+    bool Derived = false;
+    bool Dropped = false;
+    IdPair* Next = nullptr;
+    IdPair* Prev = nullptr;
+    IdPair* InternetChainPrev = nullptr;
+    IdPair* InternetChainNext = nullptr;
+    IdPair* MausChainPrev = nullptr;
+    IdPair* MausChainNext = nullptr;
+
+    std::string_view InternetIdText() const {
+        return std::string_view(InternetId.get(), InternetIdLength);
+    }
+    void SetInternetId(std::string_view text);
+};
+
+struct IdStore {
+    IdPair* Oldest = nullptr;
+    IdPair* Newest = nullptr;
+    std::array<IdPair*, 256> InternetBuckets{};
+    std::array<IdPair*, 256> MausBuckets{};
+    std::int32_t Count = 0;
+    std::int32_t NewPairs = 0;
+};
+
+extern IdStore idStore;
+
+void Reset();
+void Insert(IdPair* pair);
+void AddPair(std::string_view mausId, std::string_view internetId);
+Str255 FullInternetId(const IdPair& pair);
+// "#" + Maus-ID of the newest pair with this full Internet ID, or "".
+Str255 FindMausKey(std::string_view internetId);
+// "<" + full Internet ID + ">" of the newest pair with "#" + mausId, or "".
+Str255 FindInternetId(std::string_view mausId);
+Str255 ResolveByLocalCrc(std::uint32_t crc, std::string_view hostPart);
+void RemoveOldest();
+
+}  // namespace kw
