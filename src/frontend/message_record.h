@@ -42,6 +42,10 @@ extern Str255 previousMid;
 extern Str255 previousGroup;
 extern std::int32_t partCounter;
 
+constexpr int kHeaderBufferSize = 4653;
+// HeaderBuffer: taken once before a conversion.
+void AllocateHeaderBuffer();
+
 // Empties the record (strings, lists, chain record, flags).
 void ClearMessage(MessageRecord& record);
 // Fills the record from the block in the window (uses exchange.bodyStart,
