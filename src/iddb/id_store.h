@@ -12,26 +12,46 @@
 namespace kw {
 
 struct IdPair {
-    // Heap text, exactly as long as the ID (for a derived pair only the
-    // prefix before the first ".").
-    std::unique_ptr<char[]> InternetId;
-    std::uint8_t InternetIdLength = 0;
-    Text<11> MausKey;  // "#" + Maus-ID
-    std::int32_t InternetHash = 0;
-    std::int32_t MausHash = 0;
-    bool Derived = false;
-    bool Dropped = false;
+    // The ID text of at most kInlineId characters is held in the pair
+    // itself, a longer one on the heap.
+    static constexpr std::size_t kInlineId = 16;
+
     IdPair* Next = nullptr;
     IdPair* Prev = nullptr;
     IdPair* InternetChainPrev = nullptr;
     IdPair* InternetChainNext = nullptr;
     IdPair* MausChainPrev = nullptr;
     IdPair* MausChainNext = nullptr;
+    std::int32_t InternetHash = 0;
+    std::int32_t MausHash = 0;
+    Text<11> MausKey;  // "#" + Maus-ID
+    bool Derived = false;
+    bool Dropped = false;
+    // The Internet ID (for a derived pair only the prefix before the
+    // first "."), exactly as long as it is.
+    std::uint8_t InternetIdLength = 0;
+    union {
+        char inlineText[kInlineId];
+        char* heapText;
+    } InternetId{};
+
+    IdPair() = default;
+    IdPair(const IdPair&) = delete;
+    IdPair& operator=(const IdPair&) = delete;
+    ~IdPair() { ReleaseText(); }
 
     std::string_view InternetIdText() const {
-        return std::string_view(InternetId.get(), InternetIdLength);
+        return std::string_view(
+            InternetIdLength <= kInlineId ? InternetId.inlineText : InternetId.heapText,
+            InternetIdLength);
     }
     void SetInternetId(std::string_view text);
+
+  private:
+    void ReleaseText() {
+        if (InternetIdLength > kInlineId) delete[] InternetId.heapText;
+        InternetIdLength = 0;
+    }
 };
 
 struct IdStore {

@@ -1,0 +1,183 @@
+#include "iddb/id_store.h"
+
+#include <cstring>
+
+#include "control/run_state.h"
+#include "helpers/helpers.h"
+#include "idforms/maus_ids.h"
+
+namespace kw {
+
+IdStore idStore;
+
+namespace {
+
+// The text before the first "@"; the empty text when there is none.
+std::string_view LocalPart(std::string_view id) {
+    std::size_t at = id.find('@');
+    return at == std::string_view::npos ? std::string_view() : id.substr(0, at);
+}
+
+std::int32_t Hash16(std::string_view text) {
+    return static_cast<std::int32_t>(Crc32Text(text) & 0xFFFFu);
+}
+
+// True when the full Internet ID of the pair is exactly id. A derived
+// pair is rebuilt only when its prefix and the dot behind it match.
+bool HasFullInternetId(const IdPair& pair, std::string_view id) {
+    std::string_view stored = pair.InternetIdText();
+    if (!pair.Derived) return stored == id;
+    if (id.size() <= stored.size() || id[stored.size()] != '.' ||
+        id.substr(0, stored.size()) != stored)
+        return false;
+    return FullInternetId(pair).view() == id;
+}
+
+}  // namespace
+
+void IdPair::SetInternetId(std::string_view text) {
+    if (text.size() > 255) text = text.substr(0, 255);
+    char* heap = nullptr;
+    if (text.size() > kInlineId) {
+        // Allocated before the old text goes: a failed allocation may free
+        // pairs of the store, never this one's text.
+        heap = new char[text.size()];
+        std::memcpy(heap, text.data(), text.size());
+    }
+    ReleaseText();
+    if (heap != nullptr)
+        InternetId.heapText = heap;
+    else if (!text.empty())
+        std::memcpy(InternetId.inlineText, text.data(), text.size());
+    InternetIdLength = static_cast<std::uint8_t>(text.size());
+}
+
+void Reset() {
+    IdPair* pair = idStore.Oldest;
+    while (pair != nullptr) {
+        IdPair* next = pair->Next;
+        delete pair;
+        pair = next;
+    }
+    idStore = IdStore{};
+}
+
+void Insert(IdPair* pair) {
+    if (idStore.Oldest == nullptr) {
+        idStore.Oldest = pair;
+        idStore.Newest = pair;
+        idStore.Count = 0;
+        pair->Prev = nullptr;
+    } else {
+        pair->Prev = idStore.Newest;
+        idStore.Newest->Next = pair;
+        idStore.Newest = pair;
+    }
+    pair->Next = nullptr;
+    ++idStore.Count;
+
+    if (pair->InternetHash == 0) pair->InternetHash = Hash16(LocalPart(FullInternetId(*pair)));
+    IdPair*& internetHead = idStore.InternetBuckets[pair->InternetHash & 0xFF];
+    pair->InternetChainPrev = nullptr;
+    pair->InternetChainNext = internetHead;
+    if (internetHead != nullptr) internetHead->InternetChainPrev = pair;
+    internetHead = pair;
+
+    if (pair->MausHash == 0) pair->MausHash = Hash16(pair->MausKey);
+    IdPair*& mausHead = idStore.MausBuckets[pair->MausHash & 0xFF];
+    pair->MausChainPrev = nullptr;
+    pair->MausChainNext = mausHead;
+    if (mausHead != nullptr) mausHead->MausChainPrev = pair;
+    mausHead = pair;
+}
+
+void AddPair(std::string_view mausId, std::string_view internetId) {
+    if (IsMausId(internetId) && !options.externalMausIds) return;
+    ++idStore.NewPairs;
+    auto pair = std::make_unique<IdPair>();
+    pair->MausKey = Concat<11>("#", mausId);
+    if (IsMausNetDomainId(internetId)) {
+        std::size_t dot = internetId.find('.');
+        pair->SetInternetId(internetId.substr(0, dot));
+        pair->Derived = true;
+    } else {
+        pair->SetInternetId(internetId);
+        pair->Derived = false;
+    }
+    Insert(pair.release());
+}
+
+Str255 FullInternetId(const IdPair& pair) {
+    if (!pair.Derived) return Str255(pair.InternetIdText());
+    return DerivedInternetId(pair.InternetIdText(), pair.MausKey);
+}
+
+// The chains are walked in full; the stored 16-bit hash is compared first
+// so that the texts of most pairs of the chain are never touched. A pair
+// whose stored hash does not match its texts is not found by them.
+Str255 FindMausKey(std::string_view internetId) {
+    std::uint32_t crc = Crc32Text(LocalPart(internetId));
+    auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
+    for (IdPair* pair = idStore.InternetBuckets[crc & 0xFF]; pair != nullptr;
+         pair = pair->InternetChainNext) {
+        if (pair->InternetHash == hash && HasFullInternetId(*pair, internetId))
+            return Str255(pair->MausKey);
+    }
+    return Str255();
+}
+
+Str255 FindInternetId(std::string_view mausId) {
+    Str255 key = Concat("#", mausId);
+    std::uint32_t crc = Crc32Text(key);
+    auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
+    for (IdPair* pair = idStore.MausBuckets[crc & 0xFF]; pair != nullptr;
+         pair = pair->MausChainNext) {
+        if (pair->MausHash == hash && pair->MausKey.view() == key.view())
+            return Concat("<", FullInternetId(*pair), ">");
+    }
+    return Str255();
+}
+
+Str255 ResolveByLocalCrc(std::uint32_t crc, std::string_view hostPart) {
+    auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
+    for (IdPair* pair = idStore.InternetBuckets[crc & 0xFF]; pair != nullptr;
+         pair = pair->InternetChainNext) {
+        if (pair->InternetHash != hash) continue;
+        Str255 full = FullInternetId(*pair);
+        std::string_view id = full;
+        std::size_t at = id.find('@');
+        if (Crc32Text(LocalPart(id)) != crc) continue;
+        std::string_view host =
+            at == std::string_view::npos ? std::string_view() : id.substr(at + 1);
+        if (host == hostPart) return full;
+    }
+    return Str255();
+}
+
+void RemoveOldest() {
+    IdPair* p = idStore.Oldest;
+    if (p == nullptr) return;
+
+    if (p->InternetChainPrev != nullptr)
+        p->InternetChainPrev->InternetChainNext = p->InternetChainNext;
+    else
+        idStore.InternetBuckets[p->InternetHash & 0xFF] = p->InternetChainNext;
+    if (p->InternetChainNext != nullptr)
+        p->InternetChainNext->InternetChainPrev = p->InternetChainPrev;
+
+    if (p->MausChainPrev != nullptr)
+        p->MausChainPrev->MausChainNext = p->MausChainNext;
+    else
+        idStore.MausBuckets[p->MausHash & 0xFF] = p->MausChainNext;
+    if (p->MausChainNext != nullptr) p->MausChainNext->MausChainPrev = p->MausChainPrev;
+
+    idStore.Oldest = p->Next;
+    if (idStore.Oldest != nullptr)
+        idStore.Oldest->Prev = nullptr;
+    else
+        idStore.Newest = nullptr;
+    --idStore.Count;
+    delete p;
+}
+
+}  // namespace kw
