@@ -35,6 +35,10 @@ struct MessageRecord {
     bool ridInMausNet = false;
     bool continuation = false;
     Str255 notice;
+    // Window position before which the quote lines in front of the body
+    // never begin: the end of a ">" line that a K line took along, so that
+    // line is not written a second time as part of the body.
+    std::int32_t quoteFloor = 0;
 };
 
 extern MessageRecord message;
@@ -51,7 +55,9 @@ void ClearMessage(MessageRecord& record);
 // Fills the record from the block in the window (uses exchange.bodyStart,
 // exchange.blockLength and exchange.specialBlock).
 void ParseMessage();
-// Writes the converted block to the output file.
+// Writes the converted block to the output file: the header rebuilt in
+// HeaderBuffer (written in pieces only when it would not fit), then the
+// body straight from the window. An empty block writes nothing.
 void WriteMessage(platform::File& out);
 void UpperCaseId(bool afterAtOnly, Str255& id);
 bool SameId(std::string_view a, std::string_view b);
