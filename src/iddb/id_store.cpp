@@ -77,14 +77,14 @@ void Insert(IdPair* pair) {
     ++idStore.Count;
 
     if (pair->InternetHash == 0) pair->InternetHash = Hash16(LocalPart(FullInternetId(*pair)));
-    IdPair*& internetHead = idStore.InternetBuckets[pair->InternetHash & 0xFF];
+    IdPair*& internetHead = idStore.InternetBuckets[BucketOf(pair->InternetHash)];
     pair->InternetChainPrev = nullptr;
     pair->InternetChainNext = internetHead;
     if (internetHead != nullptr) internetHead->InternetChainPrev = pair;
     internetHead = pair;
 
     if (pair->MausHash == 0) pair->MausHash = Hash16(pair->MausKey);
-    IdPair*& mausHead = idStore.MausBuckets[pair->MausHash & 0xFF];
+    IdPair*& mausHead = idStore.MausBuckets[BucketOf(pair->MausHash)];
     pair->MausChainPrev = nullptr;
     pair->MausChainNext = mausHead;
     if (mausHead != nullptr) mausHead->MausChainPrev = pair;
@@ -112,13 +112,13 @@ Str255 FullInternetId(const IdPair& pair) {
     return DerivedInternetId(pair.InternetIdText(), pair.MausKey);
 }
 
-// The chains are walked in full; the stored 16-bit hash is compared first
-// so that the texts of most pairs of the chain are never touched. A pair
-// whose stored hash does not match its texts is not found by them.
+// A chain holds the pairs of one 16-bit hash, newest first; the stored hash
+// is compared too, so a pair whose stored hash does not match its texts is
+// not found by them.
 Str255 FindMausKey(std::string_view internetId) {
     std::uint32_t crc = Crc32Text(LocalPart(internetId));
     auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
-    for (IdPair* pair = idStore.InternetBuckets[crc & 0xFF]; pair != nullptr;
+    for (IdPair* pair = idStore.InternetBuckets[BucketOf(hash)]; pair != nullptr;
          pair = pair->InternetChainNext) {
         if (pair->InternetHash == hash && HasFullInternetId(*pair, internetId))
             return Str255(pair->MausKey);
@@ -130,7 +130,7 @@ Str255 FindInternetId(std::string_view mausId) {
     Str255 key = Concat("#", mausId);
     std::uint32_t crc = Crc32Text(key);
     auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
-    for (IdPair* pair = idStore.MausBuckets[crc & 0xFF]; pair != nullptr;
+    for (IdPair* pair = idStore.MausBuckets[BucketOf(hash)]; pair != nullptr;
          pair = pair->MausChainNext) {
         if (pair->MausHash == hash && pair->MausKey.view() == key.view())
             return Concat("<", FullInternetId(*pair), ">");
@@ -140,7 +140,7 @@ Str255 FindInternetId(std::string_view mausId) {
 
 Str255 ResolveByLocalCrc(std::uint32_t crc, std::string_view hostPart) {
     auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
-    for (IdPair* pair = idStore.InternetBuckets[crc & 0xFF]; pair != nullptr;
+    for (IdPair* pair = idStore.InternetBuckets[BucketOf(hash)]; pair != nullptr;
          pair = pair->InternetChainNext) {
         if (pair->InternetHash != hash) continue;
         Str255 full = FullInternetId(*pair);
@@ -161,14 +161,14 @@ void RemoveOldest() {
     if (p->InternetChainPrev != nullptr)
         p->InternetChainPrev->InternetChainNext = p->InternetChainNext;
     else
-        idStore.InternetBuckets[p->InternetHash & 0xFF] = p->InternetChainNext;
+        idStore.InternetBuckets[BucketOf(p->InternetHash)] = p->InternetChainNext;
     if (p->InternetChainNext != nullptr)
         p->InternetChainNext->InternetChainPrev = p->InternetChainPrev;
 
     if (p->MausChainPrev != nullptr)
         p->MausChainPrev->MausChainNext = p->MausChainNext;
     else
-        idStore.MausBuckets[p->MausHash & 0xFF] = p->MausChainNext;
+        idStore.MausBuckets[BucketOf(p->MausHash)] = p->MausChainNext;
     if (p->MausChainNext != nullptr) p->MausChainNext->MausChainPrev = p->MausChainPrev;
 
     idStore.Oldest = p->Next;

@@ -1,5 +1,6 @@
 // The in-memory store of ID pairs (Maus-ID <-> Internet message ID) with
-// its age list and two tables of 256 hash chains.
+// its age list and two tables of hash chains, one chain for every value of
+// the 16-bit hash.
 #pragma once
 
 #include <array>
@@ -54,11 +55,16 @@ struct IdPair {
     }
 };
 
+// One chain per 16-bit hash value: a lookup walks only the pairs whose hash
+// equals the key's, which keeps lookups fast in stores of a million pairs.
+constexpr std::size_t kIdBuckets = 65536;
+inline std::size_t BucketOf(std::int32_t hash) { return static_cast<std::size_t>(hash) & 0xFFFFu; }
+
 struct IdStore {
     IdPair* Oldest = nullptr;
     IdPair* Newest = nullptr;
-    std::array<IdPair*, 256> InternetBuckets{};
-    std::array<IdPair*, 256> MausBuckets{};
+    std::array<IdPair*, kIdBuckets> InternetBuckets{};
+    std::array<IdPair*, kIdBuckets> MausBuckets{};
     std::int32_t Count = 0;
     std::int32_t NewPairs = 0;
 };

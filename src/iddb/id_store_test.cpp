@@ -40,12 +40,12 @@ void ExpectConsistent() {
 
     auto walk = [&](bool internet) {
         std::set<const IdPair*> seen;
-        for (int b = 0; b < 256; ++b) {
+        for (std::size_t b = 0; b < kIdBuckets; ++b) {
             const IdPair* prev = nullptr;
             const IdPair* p = internet ? idStore.InternetBuckets[b] : idStore.MausBuckets[b];
             for (; p != nullptr; p = internet ? p->InternetChainNext : p->MausChainNext) {
                 EXPECT_EQ(internet ? p->InternetChainPrev : p->MausChainPrev, prev);
-                EXPECT_EQ((internet ? p->InternetHash : p->MausHash) & 0xFF, b);
+                EXPECT_EQ(BucketOf(internet ? p->InternetHash : p->MausHash), b);
                 ASSERT_TRUE(age.count(p)) << "freed pair still chained";
                 if (prev != nullptr) {
                     EXPECT_GT(age[prev], age[p]) << "chain not newest first";
@@ -132,7 +132,7 @@ TEST_F(IdStoreTest, ChainsHoldTheNewestPairFirst) {
     AddPair("A2@X", "other@host");
     EXPECT_EQ(FindMausKey("same@host").str(), "#A2@X");
     EXPECT_EQ(FindInternetId("A2@X").str(), "<other@host>");
-    const IdPair* front = idStore.InternetBuckets[Crc32Text("same") & 0xFF];
+    const IdPair* front = idStore.InternetBuckets[BucketOf(static_cast<std::int32_t>(Crc32Text("same") & 0xFFFF))];
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->MausKey.str(), "#A2@X");
     EXPECT_EQ(front->InternetChainNext->MausKey.str(), "#A1@X");
@@ -155,8 +155,8 @@ TEST_F(IdStoreTest, InsertComputesOnlyMissingHashes) {
     Insert(known);
     EXPECT_EQ(known->InternetHash, 0x1234);
     EXPECT_EQ(known->MausHash, 0x00FF);
-    EXPECT_EQ(idStore.InternetBuckets[0x34], known);
-    EXPECT_EQ(idStore.MausBuckets[0xFF], known);
+    EXPECT_EQ(idStore.InternetBuckets[0x1234], known);
+    EXPECT_EQ(idStore.MausBuckets[0x00FF], known);
     // Its stored hashes do not match its texts: the texts do not find it.
     EXPECT_EQ(FindMausKey("xbc@def").str(), "");
     EXPECT_EQ(FindInternetId("A1@X").str(), "");
@@ -170,8 +170,8 @@ TEST_F(IdStoreTest, InsertComputesOnlyMissingHashes) {
 
 TEST_F(IdStoreTest, RemoveOldestEmptiesBucketsAndTheStore) {
     AddPair("A1@X", "only@host");
-    int internetBucket = idStore.Oldest->InternetHash & 0xFF;
-    int mausBucket = idStore.Oldest->MausHash & 0xFF;
+    std::size_t internetBucket = BucketOf(idStore.Oldest->InternetHash);
+    std::size_t mausBucket = BucketOf(idStore.Oldest->MausHash);
     RemoveOldest();
     EXPECT_EQ(idStore.InternetBuckets[internetBucket], nullptr);
     EXPECT_EQ(idStore.MausBuckets[mausBucket], nullptr);
@@ -225,7 +225,7 @@ TEST_F(IdStoreTest, ResetEmptiesEverything) {
     EXPECT_EQ(idStore.Count, 0);
     EXPECT_EQ(idStore.NewPairs, 0);
     EXPECT_EQ(idStore.Oldest, nullptr);
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < kIdBuckets; ++b) {
         EXPECT_EQ(idStore.InternetBuckets[b], nullptr);
         EXPECT_EQ(idStore.MausBuckets[b], nullptr);
     }
