@@ -90,7 +90,29 @@ File OpenWith(std::string_view name, int flags, Where where) {
     std::string sys = SystemFileName(name);
     f.fd = ::open(sys.c_str(), flags | O_CLOEXEC, 0666);
     if (f.fd < 0) Fail(where);
+    f.position = (flags & O_APPEND) != 0 ? -1 : 0;
     return f;
+}
+
+constexpr std::size_t kWriteGather = 64 * 1024;
+
+void WriteThrough(File& file, const char* data, std::size_t n, Where where) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(file.fd, data + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            Fail(where);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (file.position >= 0) file.position += static_cast<std::int64_t>(n);
+}
+
+void HandOver(File& file, Where where) {
+    if (file.pending.empty()) return;
+    WriteThrough(file, file.pending.data(), file.pending.size(), where);
+    file.pending.clear();
 }
 
 }  // namespace
@@ -168,10 +190,13 @@ bool TryOpenForReading(File& file, std::string_view name) {
     if (fd < 0) return false;
     file.fd = fd;
     file.name = std::string(name);
+    file.position = 0;
+    file.pending.clear();
     return true;
 }
 
 std::size_t Read(File& file, char* buffer, std::size_t n, Where where) {
+    HandOver(file, where);
     std::size_t done = 0;
     while (done < n) {
         ssize_t got = ::read(file.fd, buffer + done, n - done);
@@ -182,37 +207,49 @@ std::size_t Read(File& file, char* buffer, std::size_t n, Where where) {
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
+    if (file.position >= 0) file.position += static_cast<std::int64_t>(done);
     return done;
 }
 
 void Write(File& file, const char* data, std::size_t n, Where where) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::write(file.fd, data + done, n - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            Fail(where);
-        }
-        done += static_cast<std::size_t>(put);
+    if (file.pending.size() + n > kWriteGather) HandOver(file, where);
+    if (n >= kWriteGather) {
+        WriteThrough(file, data, n, where);
+        return;
     }
+    if (file.pending.capacity() < kWriteGather) file.pending.reserve(kWriteGather);
+    file.pending.append(data, n);
 }
 
 void Seek(File& file, std::int64_t offset, Where where) {
+    HandOver(file, where);
+    if (file.position == offset) return;
     if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(where);
+    file.position = offset;
 }
 
 std::int64_t SizeOf(File& file, Where where) {
+    HandOver(file, where);
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) Fail(where);
     return static_cast<std::int64_t>(st.st_size);
 }
 
 void Sync(File& file, Where where) {
+    HandOver(file, where);
     if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) Fail(where);
 }
 
 void Close(File& file, Where where) {
     if (file.fd < 0) return;
+    if (!file.pending.empty()) {
+        try {
+            HandOver(file, where);
+        } catch (...) {
+            CloseQuietly(file);
+            throw;
+        }
+    }
     int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0 && errno != EINTR) Fail(where);
@@ -221,6 +258,7 @@ void Close(File& file, Where where) {
 void CloseQuietly(File& file) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
+    file.pending.clear();
 }
 
 bool Exists(std::string_view name) {

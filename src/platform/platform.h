@@ -17,10 +17,15 @@ namespace kw::platform {
 
 using Where = std::source_location;
 
-// An open byte file. -1 means not open.
+// An open byte file. -1 means not open. Writes are gathered in `pending`
+// and handed to the system in large pieces; Seek, Sync and Close hand
+// them over first. The file position is remembered, so a Seek to where
+// the file stands costs nothing.
 struct File {
     int fd = -1;
     std::string name;  // as given (CP850), for messages
+    std::int64_t position = 0;
+    std::string pending;
 };
 
 // Every failing operation below ends the run as an internal failure with
