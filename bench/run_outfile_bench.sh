@@ -53,7 +53,7 @@ t1=$(now)
 
 cd "$work"
 t2=$(now)
-run_measured "$build/kettwerk" KETTWERK.IDS OUTFILE.TXT /W- /B-
+run_measured "$build/kettwerk" KETTWERK.IDS OUTFILE.TXT /W-
 t3=$(now)
 if ! grep -q "Outfile bearbeitet" "$work/run.txt"; then
     cat "$work/run.txt"

@@ -87,8 +87,9 @@ bool OpenWorkFile(std::string_view workFile) {
 void FinishWorkFile() {
     Str255 backup = BackupName();
     Str255 fresh = FreshName();
-    // The converted text must be on disk before it takes the work file's name.
-    platform::Sync(workFiles.fresh);
+    // When the backup goes, the converted text must be on disk before the
+    // old contents are removed; while the backup stays, it keeps them safe.
+    if (!options.keepBackups) platform::Sync(workFiles.fresh);
     platform::Close(workFiles.backup);
     platform::Close(workFiles.fresh);
     platform::SetModificationTime(fresh, platform::ModificationTime(backup));

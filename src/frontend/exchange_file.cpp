@@ -45,6 +45,20 @@ void FillWindowFrom(platform::File& in, std::int32_t at) {
     exchange.windowFill = at + static_cast<std::int32_t>(got);
 }
 
+// The first position from `from` on (before `end`) where a "#" opens a
+// line; `end` when there is none. "#" is rare inside lines, so this looks
+// for it directly instead of walking the lines.
+std::int32_t FindBlockStart(const char* w, std::int32_t from, std::int32_t end) {
+    while (from < end) {
+        const void* hit = std::memchr(w + from, '#', static_cast<std::size_t>(end - from));
+        if (hit == nullptr) break;
+        std::int32_t p = static_cast<std::int32_t>(static_cast<const char*>(hit) - w);
+        if (w[p - 2] == kCr && w[p - 1] == kLf) return p;
+        from = p + 1;
+    }
+    return end;
+}
+
 // Finds the extent of the block at window position 0 and its body start.
 // Line starts are looked for only among the bytes that are data.
 void ScanBlock(bool special) {
@@ -52,7 +66,13 @@ void ScanBlock(bool special) {
     std::int32_t end = DataEnd();
     exchange.bodyStart = 0;
     exchange.blockLength = 0;
-    // Line starts from position 3 on: an LF at 2 or later with a CR before it.
+    if (special) {
+        // Line starts from position 2 on; no body is looked for.
+        exchange.blockLength = FindBlockStart(w, 2, end);
+        return;
+    }
+    // Line starts from position 3 on: an LF at 2 or later with a CR before
+    // it. Once the body is found, only the next block start matters.
     std::int32_t from = 2;
     while (from < end) {
         const void* hit = std::memchr(w + from, kLf, static_cast<std::size_t>(end - from));
@@ -66,7 +86,11 @@ void ScanBlock(bool special) {
             exchange.blockLength = p;
             return;
         }
-        if (!special && w[p] == ':' && exchange.bodyStart == 0) exchange.bodyStart = p;
+        if (w[p] == ':') {
+            exchange.bodyStart = p;
+            exchange.blockLength = FindBlockStart(w, p + 1, end);
+            return;
+        }
     }
     // No further block starts inside the data: the block fills the window
     // or runs to the end of the file.
@@ -213,11 +237,8 @@ bool IsLineStart(int position) {
 
 std::int32_t NextBlockStartInWindow(std::int32_t from, std::int32_t limit) {
     limit = std::min(limit, DataEnd());
-    const char* w = Window();
-    for (std::int32_t p = std::max<std::int32_t>(from, 0); p < limit; ++p) {
-        if (w[p] == '#' && w[p - 2] == kCr && w[p - 1] == kLf) return p;
-    }
-    return std::max<std::int32_t>(limit, 0);
+    if (limit <= 0) return 0;
+    return FindBlockStart(Window(), std::max<std::int32_t>(from, 0), limit);
 }
 
 std::int32_t NextLineStart(std::int32_t position, std::int32_t limit) {

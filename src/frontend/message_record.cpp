@@ -70,7 +70,15 @@ struct HeaderAssembly {
         buffer[used++] = '\n';
     }
     void KeyLine(std::string_view key, std::string_view value) {
-        Line(Concat(key, value).view());
+        // key + value, cut at 255 characters, and CR LF.
+        if (value.size() > 255 - key.size()) value = value.substr(0, 255 - key.size());
+        if (used + key.size() + value.size() + 2 > kHeaderBufferSize) Flush();
+        std::memcpy(buffer + used, key.data(), key.size());
+        used += key.size();
+        std::memcpy(buffer + used, value.data(), value.size());
+        used += value.size();
+        buffer[used++] = '\r';
+        buffer[used++] = '\n';
     }
     void KeyLineIfAny(std::string_view key, std::string_view value) {
         if (!value.empty()) KeyLine(key, value);
@@ -138,7 +146,24 @@ void ClearMessage(MessageRecord& record) {
     ReleaseChain(record.mLines);
     ReleaseChain(record.otherLines);
     ReleaseChain(record.groups);
-    record = MessageRecord{};
+    // Every text emptied in place: a fresh record would clear some 6 KB
+    // of text bytes for every block.
+    for (Str255* text : {&record.id, &record.kv, &record.mid, &record.rid, &record.eValue,
+                         &record.bValue, &record.vValue, &record.aValue, &record.wValue,
+                         &record.oValue, &record.nValue, &record.yValue, &record.origId,
+                         &record.origKv, &record.origMid, &record.origRid, &record.notice,
+                         &record.chain.group})
+        text->Clear();
+    record.starValue.Clear();
+    record.dValue.Clear();
+    record.chain.present = false;
+    record.chain.quotedGroup = false;
+    record.chain.consumed = 0;
+    record.chain.form = 0;
+    record.midInMausNet = false;
+    record.ridInMausNet = false;
+    record.continuation = false;
+    record.quoteFloor = 0;
 }
 
 void ParseMessage() {

@@ -132,7 +132,7 @@ struct LineWriter {
             if (used == buffer.size()) Flush();
             std::size_t n = buffer.size() - used;
             if (n > text.size()) n = text.size();
-            for (std::size_t i = 0; i < n; ++i) buffer[used + i] = text[i];
+            std::memcpy(buffer.data() + used, text.data(), n);
             used += n;
             text.remove_prefix(n);
         }
