@@ -72,15 +72,18 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 // Runs the built program in `dir` with the arguments, a clean environment
-// plus `env`, and `input` on standard input.
+// plus `env`, and `input` on standard input; `launcher` (such as faketime
+// and its date) stands in front of the program.
 inline RunResult Run(const ScratchDir& dir, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env = {},
-                     const std::string& input = "") {
+                     const std::string& input = "",
+                     const std::vector<std::string>& launcher = {}) {
     std::string inFile = dir / ".stdin";
     std::string outFile = dir / ".stdout";
     WriteBytes(inFile, input);
     std::string cmd = "cd " + ShellQuote(dir.path.string()) + " && env -i PATH=/usr/bin:/bin";
     for (const auto& [k, v] : env) cmd += " " + ShellQuote(k + "=" + v);
+    for (const auto& l : launcher) cmd += " " + ShellQuote(l);
     cmd += " " + ShellQuote(KETTWERK_BINARY);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     cmd += " <" + ShellQuote(inFile) + " >" + ShellQuote(outFile) + " 2>&1";
