@@ -6,7 +6,7 @@
 #include "control/abort.h"
 #include "control/run_state.h"
 #include "helpers/helpers.h"
-#include "iddb/line_file.h"
+#include "helpers/line_file.h"
 
 namespace kw {
 

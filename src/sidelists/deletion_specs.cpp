@@ -3,7 +3,7 @@
 #include "control/abort.h"
 #include "helpers/helpers.h"
 #include "platform/platform.h"
-#include "sidelists/side_file.h"
+#include "helpers/line_file.h"
 
 namespace kw {
 
@@ -38,7 +38,7 @@ void ParseSpecLine(std::string_view line, DeletionSpec& entry) {
 }  // namespace
 
 void LoadDeletionSpecs(std::string_view fileName) {
-    sidefile::LineReader reader(fileName);
+    linefile::LineReader reader(fileName);
     int n = 0;
     while (!reader.AtEnd()) {
         ++n;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "helpers/helpers.h"
-#include "sidelists/side_file.h"
+#include "helpers/line_file.h"
 
 namespace kw {
 
@@ -11,7 +11,7 @@ std::vector<GroupNamePair> GroupNameTable;
 
 void LoadGroupNames(std::string_view fileName) {
     GroupNameTable.clear();
-    sidefile::LineReader reader(fileName);
+    linefile::LineReader reader(fileName);
     while (!reader.AtEnd()) {
         Str255 first = reader.ReadLine();
         // An empty line or one that begins with a blank ends the table.
@@ -50,13 +50,13 @@ bool RenameMausGroup(std::string_view oldName, std::string_view newName) {
 }
 
 void SaveGroupNames(std::string_view fileName) {
-    std::vector<std::string> lines;
-    lines.reserve(GroupNameTable.size() * 2);
-    for (const GroupNamePair& pair : GroupNameTable) {
-        lines.push_back(pair.First.str());
-        lines.push_back(pair.Second.str());
-    }
-    sidefile::ReplaceWithLines(fileName, lines);
+    // Through a temporary file: a failed write leaves the old file whole.
+    linefile::ReplaceFile(fileName, "", false, [](linefile::LineWriter& out) {
+        for (const GroupNamePair& pair : GroupNameTable) {
+            out.WriteLine(pair.First);
+            out.WriteLine(pair.Second);
+        }
+    });
 }
 
 }  // namespace kw

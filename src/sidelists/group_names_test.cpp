@@ -196,14 +196,16 @@ TEST_F(GroupNames, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(Listing(), "GRUPPEN.DAT ");  // the temporary file is removed
 }
 
-TEST_F(GroupNames, FailedRenameLeavesNoTemporaryFile) {
-    // The target is a folder: the rename into place fails.
+TEST_F(GroupNames, FailedRenameLeavesTheOldFileAndTheCompleteNewOne) {
+    // The target is a folder: the rename into place fails. What stood
+    // there stays; the complete new contents wait beside it.
     const std::string target = PathOf("GRUPPEN.DAT");
     std::filesystem::create_directory(target);
     std::filesystem::create_directory(target + "/inhalt");
     SetTable({{"a", "A"}});
     EXPECT_THROW(SaveGroupNames(target), RunStop);
-    EXPECT_EQ(Listing(), "GRUPPEN.DAT ");
+    EXPECT_EQ(Listing(), "GRUPPEN.$00 GRUPPEN.DAT ");
+    EXPECT_EQ(test::ReadBytes(PathOf("GRUPPEN.$00")), "a\r\nA\r\n");
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inhalt"));
 }
 

@@ -1,4 +1,4 @@
-#include "iddb/line_file.h"
+#include "helpers/line_file.h"
 
 #include <cerrno>
 #include <memory>

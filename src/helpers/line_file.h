@@ -1,6 +1,6 @@
-// Line-wise reading and writing of the small text files of the ID
-// database (the ID file and the ELN list), through an 8,192-byte buffer,
-// and the replacement of such a file through a temporary file.
+// Line-wise reading and writing of the program's own text files (the ID
+// file, the ELN list, the group-name and /L files), through an 8,192-byte
+// buffer, and the replacement of such a file through a temporary file.
 #pragma once
 
 #include <array>
@@ -105,6 +105,13 @@ struct LineReader {
         // The line ends beyond the buffer, or at the end of the file.
         ReadLine(scratch);
         return scratch.view().substr(0, width);
+    }
+
+    // Reads one line, cut at 255 characters; empty at the end.
+    Str255 ReadLine() {
+        Str255 line;
+        ReadLine(line);
+        return line;
     }
 
     void Close() { platform::Close(file); }
