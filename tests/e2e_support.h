@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/test_files.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -23,43 +25,14 @@ struct RunResult {
     std::string output;  // standard output, as printed (UTF-8)
 };
 
-// A fresh folder under /tmp, removed when the object goes.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        char tmpl[] = "/tmp/kettwerk-e2e-XXXXXX";
-        char* made = ::mkdtemp(tmpl);
-        if (made != nullptr) path = made;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-inline void WriteBytes(const std::string& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kw::test::CrLf;
+using kw::test::ReadBytes;
+using kw::test::ScratchDir;
+using kw::test::WriteBytes;
 
 inline bool FileThere(const std::string& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0;
-}
-
-// Joins lines with CR LF (and one after the last line).
-inline std::string CrLf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\r\n";
-    return out;
 }
 
 inline std::string ShellQuote(const std::string& s) {
@@ -81,7 +54,7 @@ inline RunResult Run(const ScratchDir& dir, const std::vector<std::string>& args
     std::string inFile = dir / ".stdin";
     std::string outFile = dir / ".stdout";
     WriteBytes(inFile, input);
-    std::string cmd = "cd " + ShellQuote(dir.path.string()) + " && env -i PATH=/usr/bin:/bin";
+    std::string cmd = "cd " + ShellQuote(dir.path) + " && env -i PATH=/usr/bin:/bin";
     for (const auto& [k, v] : env) cmd += " " + ShellQuote(k + "=" + v);
     for (const auto& l : launcher) cmd += " " + ShellQuote(l);
     cmd += " " + ShellQuote(KETTWERK_BINARY);

@@ -158,7 +158,7 @@ TEST(OutfileEndToEnd, ShippedExamples) {
     ScratchDir dir;
     const std::filesystem::path examples = std::filesystem::path(KETTWERK_SOURCE_DIR) / "examples";
     for (const char* name : {"OUTFILE.TXT", "INFILE.TXT", "KETTWERK.IDS", "GRUPPEN.TXT", "LOESCHEN.TXT"})
-        std::filesystem::copy_file(examples / name, dir.path / name);
+        std::filesystem::copy_file(examples / name, dir / name);
     std::string original = ReadBytes(dir / "OUTFILE.TXT");
 
     e2e::RunResult out = e2e::Run(dir, {"KETTWERK.IDS", "OUTFILE.TXT", "/GGRUPPEN.TXT", "/LLOESCHEN.TXT", "/W-"});

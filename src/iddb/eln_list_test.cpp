@@ -11,8 +11,8 @@ namespace kw {
 namespace {
 
 using testsupport::CrLf;
-using testsupport::ReadWhole;
-using testsupport::WriteWhole;
+using test::ReadBytes;
+using test::WriteBytes;
 
 class ElnListTest : public ::testing::Test {
   protected:
@@ -55,14 +55,14 @@ TEST_F(ElnListTest, NoFileGivesAnEmptyTableAndThreeEntriesGiveSixLines) {
     AddEln("A1@X", "ext1");  // the same again: one entry
     AddEln("A3@X", "");
     SaveEln(eln);
-    EXPECT_EQ(ReadWhole(eln), CrLf({"A1@X", "ext1", "A2@X", "ext2", "A3@X", ""}));
+    EXPECT_EQ(test::ReadBytes(eln), CrLf({"A1@X", "ext1", "A2@X", "ext2", "A3@X", ""}));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"KETTWERK.ELN"});
 }
 
 TEST_F(ElnListTest, LoadReadsPairsOfLinesAndCutsThem) {
     const std::string key90(90, 'k');
     const std::string id25(25, 'i');
-    WriteWhole(eln, CrLf({"A1@X", "ext1", key90, id25, "A3@X"}));
+    test::WriteBytes(eln, CrLf({"A1@X", "ext1", key90, id25, "A3@X"}));
     LoadEln(eln);
     EXPECT_EQ(ElnTable[1].Key.str(), "A1@X");
     EXPECT_EQ(ElnTable[1].Id.str(), "ext1");
@@ -77,7 +77,7 @@ TEST_F(ElnListTest, LoadReadsPairsOfLinesAndCutsThem) {
 }
 
 TEST_F(ElnListTest, FindAndReleaseDuringAnOutfileRun) {
-    WriteWhole(eln, CrLf({"A1@X", "first", "A2@X", "second", "A1@X", "other"}));
+    test::WriteBytes(eln, CrLf({"A1@X", "first", "A2@X", "second", "A1@X", "other"}));
     LoadEln(eln);
     // The same key with two IDs: the lower slot answers.
     EXPECT_EQ(FindEln("A1@X"), 1);
@@ -89,8 +89,8 @@ TEST_F(ElnListTest, FindAndReleaseDuringAnOutfileRun) {
     EXPECT_EQ(FindEln("A1@X"), 1);
     ReleaseEln(FindEln("A1@X"));
     SaveEln(eln);
-    EXPECT_EQ(ReadWhole(eln), CrLf({"A2@X", "second", "A1@X", "other"}));
-    EXPECT_EQ(ReadWhole(ebk), CrLf({"A1@X", "first", "A2@X", "second", "A1@X", "other"}));
+    EXPECT_EQ(test::ReadBytes(eln), CrLf({"A2@X", "second", "A1@X", "other"}));
+    EXPECT_EQ(test::ReadBytes(ebk), CrLf({"A1@X", "first", "A2@X", "second", "A1@X", "other"}));
 
     // A released slot is filled anew by the next entry; an entry equal to
     // a released one is not added again.
@@ -127,13 +127,13 @@ TEST_F(ElnListTest, AFullTableEndsTheRunWithCode10) {
 TEST_F(ElnListTest, AFileOfMoreThan255EntriesIsAnInternalFailure) {
     std::string file;
     for (int i = 1; i <= kElnSlots; ++i) file += CrLf({"A" + std::to_string(i) + "@X", "e"});
-    WriteWhole(eln, file);
+    test::WriteBytes(eln, file);
     LoadEln(eln);
     EXPECT_FALSE(ElnTable[kElnSlots].Free);
     SaveEln(eln);
-    EXPECT_EQ(ReadWhole(eln), file);
+    EXPECT_EQ(test::ReadBytes(eln), file);
 
-    WriteWhole(eln, file + CrLf({"A256@X"}));
+    test::WriteBytes(eln, file + CrLf({"A256@X"}));
     try {
         LoadEln(eln);
         ADD_FAILURE() << "no failure";
@@ -160,13 +160,13 @@ TEST_F(ElnListTest, BackupsOfTheList) {
     AddEln("A3@X", "three");
     SaveEln(eln);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.EBK", "KETTWERK.ELN"}));
-    EXPECT_EQ(ReadWhole(ebk), CrLf({"A1@X", "one", "A2@X", "two"}));
+    EXPECT_EQ(test::ReadBytes(ebk), CrLf({"A1@X", "one", "A2@X", "two"}));
 
     options.keepBackups = false;
     AddEln("A4@X", "four");
     SaveEln(eln);
-    EXPECT_EQ(ReadWhole(ebk), CrLf({"A1@X", "one", "A2@X", "two"}));
-    EXPECT_EQ(ReadWhole(eln),
+    EXPECT_EQ(test::ReadBytes(ebk), CrLf({"A1@X", "one", "A2@X", "two"}));
+    EXPECT_EQ(test::ReadBytes(eln),
               CrLf({"A1@X", "one", "A2@X", "two", "A3@X", "three", "A4@X", "four"}));
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.EBK", "KETTWERK.ELN"}));
 }

@@ -16,8 +16,8 @@ namespace {
 
 using testsupport::CrLf;
 using testsupport::KeysByAge;
-using testsupport::ReadWhole;
-using testsupport::WriteWhole;
+using test::ReadBytes;
+using test::WriteBytes;
 
 const std::string S(kMausNetDomainSuffix);
 
@@ -143,18 +143,18 @@ TEST_F(IdFileTest, EveryLayoutLoadsAndIsSavedAsTheCurrentOne) {
         SCOPED_TRACE(c.what);
         Reset();
         IdsFlags = 0x5555;
-        WriteWhole(ids, c.file);
+        test::WriteBytes(ids, c.file);
         EXPECT_TRUE(LoadIds(ids));
         EXPECT_EQ(IdsFlags, c.flags);
         EXPECT_EQ(KeysByAge(), c.keys);
         options.keepBackups = false;
         SaveIds(ids, true);
-        EXPECT_EQ(ReadWhole(ids), c.saved);
+        EXPECT_EQ(test::ReadBytes(ids), c.saved);
     }
 }
 
 TEST_F(IdFileTest, LoadedPairsAreFoundAndKeepTheirHashes) {
-    WriteWhole(ids, CrLf({"V1.67", "@@@@", "P.zz99@qq" + S, "#A12345@XY",
+    test::WriteBytes(ids, CrLf({"V1.67", "@@@@", "P.zz99@qq" + S, "#A12345@XY",
                           HashLineFor("P.a12345@xy" + S, "#A12345@XY"), "x1@gate.example", "#A1@X",
                           "]@@@@:@@@@"}));
     LoadIds(ids);
@@ -181,13 +181,13 @@ TEST_F(IdFileTest, ManyPairsSurviveTheBlockBoundaries) {
     }
     std::vector<std::string> keys = KeysByAge();
     SaveIds(ids, true);
-    std::string first = ReadWhole(ids);
+    std::string first = test::ReadBytes(ids);
     ASSERT_GT(first.size(), 3 * 8192u);
     Reset();
     LoadIds(ids);
     EXPECT_EQ(KeysByAge(), keys);
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(ids), first);
+    EXPECT_EQ(test::ReadBytes(ids), first);
     EXPECT_EQ(FindInternetId("A698@XY").str(), "<P698.a698@xy" + S + ">");
 }
 
@@ -214,7 +214,7 @@ TEST_F(IdFileTest, ALineEndSplitByTheBufferIsOneLineEnd) {
         file += CrLf({id, key, hash, "last@host.example", "#A3@X", "]@@@@:@@@@"});
         ASSERT_EQ(file[8191], '\r');
         ASSERT_EQ(file[8192], '\n');
-        WriteWhole(ids, file);
+        test::WriteBytes(ids, file);
         Reset();
         LoadIds(ids);
         EXPECT_EQ(idStore.Count, records + 2);
@@ -256,8 +256,8 @@ TEST_F(IdFileTest, BrokenFilesAbortAndStayAsTheyWere) {
         SCOPED_TRACE(c.what);
         Reset();
         console.clear();
-        WriteWhole(ids, c.file);
-        WriteWhole(bak, "older backup\r\n");
+        test::WriteBytes(ids, c.file);
+        test::WriteBytes(bak, "older backup\r\n");
         try {
             LoadIds(ids);
             ADD_FAILURE() << "no abort";
@@ -268,8 +268,8 @@ TEST_F(IdFileTest, BrokenFilesAbortAndStayAsTheyWere) {
             c.code == 18 ? "18: Ung\x81ltige KETTWERK.IDS\n"
                          : "7: Unzul\x84ssige KETTWERK.IDS-Datei. IDSPFLEG.EXE aufrufen!\n";
         EXPECT_NE(console.find(message + "Programm abgebrochen.\n"), std::string::npos) << console;
-        EXPECT_EQ(ReadWhole(ids), c.file);
-        EXPECT_EQ(ReadWhole(bak), "older backup\r\n");
+        EXPECT_EQ(test::ReadBytes(ids), c.file);
+        EXPECT_EQ(test::ReadBytes(bak), "older backup\r\n");
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.BAK", "KETTWERK.IDS"}));
     }
 }
@@ -279,7 +279,7 @@ TEST_F(IdFileTest, NoFileGivesAnEmptyStoreAndAnEmptySave) {
     EXPECT_EQ(idStore.Count, 0);
     EXPECT_EQ(console, "");
     SaveIds(ids, false);
-    EXPECT_EQ(ReadWhole(ids), CrLf({"V1.67", "@@@@"}));
+    EXPECT_EQ(test::ReadBytes(ids), CrLf({"V1.67", "@@@@"}));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"KETTWERK.IDS"});
 }
 
@@ -297,22 +297,22 @@ TEST_F(IdFileTest, FlagsAndHashesAreWrittenAsNibbleText) {
     dropped->Dropped = true;
     Insert(dropped);
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(ids), CrLf({"V1.67", "@@@A", "x1@gate.example", "#A1@X", "]ABCD:@@OO"}));
+    EXPECT_EQ(test::ReadBytes(ids), CrLf({"V1.67", "@@@A", "x1@gate.example", "#A1@X", "]ABCD:@@OO"}));
 }
 
 TEST_F(IdFileTest, SavingKeepsOneBackupOfThePreviousFile) {
     AddPair("A1@X", "x1@gate.example");
     SaveIds(ids, true);
-    std::string firstSave = ReadWhole(ids);
+    std::string firstSave = test::ReadBytes(ids);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"KETTWERK.IDS"});
 
     AddPair("A2@X", "x2@gate.example");
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(bak), firstSave);
+    EXPECT_EQ(test::ReadBytes(bak), firstSave);
     AddPair("A3@X", "x3@gate.example");
-    std::string secondSave = ReadWhole(ids);
+    std::string secondSave = test::ReadBytes(ids);
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(bak), secondSave);
+    EXPECT_EQ(test::ReadBytes(bak), secondSave);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.BAK", "KETTWERK.IDS"}));
     Reset();
     LoadIds(ids);
@@ -320,21 +320,21 @@ TEST_F(IdFileTest, SavingKeepsOneBackupOfThePreviousFile) {
 }
 
 TEST_F(IdFileTest, WithoutBackupsNoBackupIsMadeOrTouched) {
-    WriteWhole(ids, "old\r\n");
+    test::WriteBytes(ids, "old\r\n");
     options.keepBackups = false;
     AddPair("A1@X", "x1@gate.example");
     SaveIds(ids, true);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"KETTWERK.IDS"});
-    WriteWhole(bak, "a backup of an earlier run\r\n");
+    test::WriteBytes(bak, "a backup of an earlier run\r\n");
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(bak), "a backup of an earlier run\r\n");
+    EXPECT_EQ(test::ReadBytes(bak), "a backup of an earlier run\r\n");
 }
 
 TEST_F(IdFileTest, TheTemporaryFileTakesAFreeName) {
-    WriteWhole(folder / "KETTWERK.$00", "somebody else's file");
+    test::WriteBytes(folder / "KETTWERK.$00", "somebody else's file");
     AddPair("A1@X", "x1@gate.example");
     SaveIds(ids, true);
-    EXPECT_EQ(ReadWhole(folder / "KETTWERK.$00"), "somebody else's file");
+    EXPECT_EQ(test::ReadBytes(folder / "KETTWERK.$00"), "somebody else's file");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.$00", "KETTWERK.IDS"}));
 }
 
@@ -344,8 +344,8 @@ TEST_F(IdFileTest, AFailedWriteLeavesThePreviousDatabase) {
     const std::string previous = CrLf({"V1.67", "@@@@", "x1@gate.example", "#A1@X", "]ABCD:@@OO"});
     for (bool backups : {true, false}) {
         SCOPED_TRACE(backups);
-        WriteWhole(ids, previous);
-        WriteWhole(bak, "older backup\r\n");
+        test::WriteBytes(ids, previous);
+        test::WriteBytes(bak, "older backup\r\n");
         int status = testsupport::RunInChild([&] {
             options.keepBackups = backups;
             LoadIds(ids);
@@ -365,8 +365,8 @@ TEST_F(IdFileTest, AFailedWriteLeavesThePreviousDatabase) {
             return 4;
         });
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(ReadWhole(ids), previous);
-        EXPECT_EQ(ReadWhole(bak), "older backup\r\n");
+        EXPECT_EQ(test::ReadBytes(ids), previous);
+        EXPECT_EQ(test::ReadBytes(bak), "older backup\r\n");
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"KETTWERK.BAK", "KETTWERK.IDS"}));
     }
 }
@@ -455,7 +455,7 @@ TEST_F(IdFileTest, ProgressLinesWhileLoading) {
     const std::string record = CrLf({"x1@gate.example", "#A1@X", "]ABCD:@@OO"});
     std::string file = CrLf({"V1.67", "@@@@"});
     for (int i = 0; i < 70; ++i) file += record;
-    WriteWhole(ids, file);
+    test::WriteBytes(ids, file);
     UseTickingClock();
     LoadIds(ids);
     std::string percentages;
@@ -472,7 +472,7 @@ TEST_F(IdFileTest, ProgressLinesWhileLoading) {
     LoadIds(ids);
     EXPECT_EQ(console, "  0% der " + ids + " geladen\r" + ids + " geladen.          \n");
     UseTickingClock();
-    WriteWhole(ids, CrLf({"x1@gate.example", "#A1@X", "x2@gate.example", "#A2@X"}));
+    test::WriteBytes(ids, CrLf({"x1@gate.example", "#A1@X", "x2@gate.example", "#A2@X"}));
     console.clear();
     Reset();
     LoadIds(ids);

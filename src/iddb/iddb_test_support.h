@@ -21,6 +21,7 @@
 #include "iddb/id_file.h"
 #include "iddb/id_store.h"
 #include "iddb/memory_pressure.h"
+#include "helpers/test_files.h"
 #include "platform/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,43 +37,8 @@
 
 namespace kw::testsupport {
 
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char pattern[] = "/tmp/kw_iddb_XXXXXX";
-        char* made = ::mkdtemp(pattern);
-        if (made != nullptr) path = made;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
-
-inline std::string ReadWhole(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWhole(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// Lines joined with CR LF after each.
-inline std::string CrLf(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+using ScratchFolder = test::ScratchDir;
+using test::CrLf;
 
 // Runs check in a forked child and returns its exit status (the value it
 // returned), or -1 when the child did not end normally.

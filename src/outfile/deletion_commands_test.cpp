@@ -44,7 +44,7 @@ protected:
         try {
             CopyDeletionCommands(out);
             platform::Close(out);
-            result = ReadFileBytes(PathOf("INFILE.NEU"));
+            result = ReadBytes(PathOf("INFILE.NEU"));
         } catch (const RunStop& stop) {
             platform::CloseQuietly(out);
             result = "stop " + std::to_string(stop.code);
@@ -98,7 +98,7 @@ TEST_F(DeletionCommands, NoteForDeletion) {
         CreateDeletionCommandFile();
         Note(c.id, c.bValue);
         CloseDeletionCommandFile();
-        EXPECT_EQ(ReadFileBytes(PathOf("KETTWERK.DSI")), c.written) << c.what;
+        EXPECT_EQ(ReadBytes(PathOf("KETTWERK.DSI")), c.written) << c.what;
         EXPECT_EQ(DeletionTable[0].Seen, c.seenP) << c.what;
         EXPECT_EQ(DeletionTable[0].Deleted, c.deletedP) << c.what;
         EXPECT_EQ(DeletionTable[1].Seen, c.seenA) << c.what;
@@ -107,14 +107,14 @@ TEST_F(DeletionCommands, NoteForDeletion) {
 }
 
 TEST_F(DeletionCommands, CommandsFollowTheOutfileOrderAndCreateEmptiesTheFile) {
-    WriteFileBytes(PathOf("KETTWERK.DSI"), "#OLD@XY\r\nBX\r\n");
+    WriteBytes(PathOf("KETTWERK.DSI"), "#OLD@XY\r\nBX\r\n");
     CreateDeletionCommandFile();
-    EXPECT_EQ(ReadFileBytes(PathOf("KETTWERK.DSI")), "");
+    EXPECT_EQ(ReadBytes(PathOf("KETTWERK.DSI")), "");
     Note("P1@XY", "P19950101");
     Note("P2@XY", "P19990101");
     Note("P3@XY", "P19950102");
     CloseDeletionCommandFile();
-    EXPECT_EQ(ReadFileBytes(PathOf("KETTWERK.DSI")), Lines({"#P1@XY", "BX", "#P3@XY", "BX"}));
+    EXPECT_EQ(ReadBytes(PathOf("KETTWERK.DSI")), CrLf({"#P1@XY", "BX", "#P3@XY", "BX"}));
     EXPECT_EQ(DeletionTable[0].Seen, 3);
     EXPECT_EQ(DeletionTable[0].Deleted, 2);
 }
@@ -125,7 +125,7 @@ TEST_F(DeletionCommands, CopyIntoTheInfile) {
         int size;  // -1: no file
         std::string result;
     };
-    std::string commands = Lines({"#P1@XY", "BX"});
+    std::string commands = CrLf({"#P1@XY", "BX"});
     std::string exact(8192, 'x');
     const Case cases[] = {
         {"no file", -1, ""},
@@ -139,12 +139,12 @@ TEST_F(DeletionCommands, CopyIntoTheInfile) {
         std::string bytes;
         if (c.size >= 0) {
             bytes = c.result == commands ? commands : std::string(static_cast<std::size_t>(c.size), 'x');
-            WriteFileBytes(PathOf("KETTWERK.DSI"), bytes);
+            WriteBytes(PathOf("KETTWERK.DSI"), bytes);
         }
         EXPECT_EQ(Copy(), c.result) << c.what;
         if (c.size >= 0) {
             // The Infile run leaves the file as it was.
-            EXPECT_EQ(ReadFileBytes(PathOf("KETTWERK.DSI")), bytes) << c.what;
+            EXPECT_EQ(ReadBytes(PathOf("KETTWERK.DSI")), bytes) << c.what;
         }
     }
     EXPECT_EQ(console, "20: KETTWERK.DSI zu gro\xE1!\nProgramm abgebrochen.\n");
@@ -154,7 +154,7 @@ TEST_F(DeletionCommands, OutfileRunThenInfileCopy) {
     CreateDeletionCommandFile();
     for (int i = 0; i < 3; ++i) Note("P" + std::to_string(i) + "@XY", "P19950101");
     CloseDeletionCommandFile();
-    std::string expected = Lines({"#P0@XY", "BX", "#P1@XY", "BX", "#P2@XY", "BX"});
+    std::string expected = CrLf({"#P0@XY", "BX", "#P1@XY", "BX", "#P2@XY", "BX"});
     EXPECT_EQ(Copy(), expected);
     EXPECT_EQ(Copy(), expected);  // every Infile run gets the same commands
 }

@@ -170,9 +170,9 @@ TEST_F(LogBlockTest, RewritesByTheRules) {
         TearDown();
         SetUp();
         c.setup();
-        std::string in = "#LOG\r\n" + Lines(c.in);
+        std::string in = "#LOG\r\n" + CrLf(c.in);
         std::string out = ConvertLog(in + "#\r\n");
-        EXPECT_EQ(out, "#LOG\r\n" + Lines(c.out));
+        EXPECT_EQ(out, "#LOG\r\n" + CrLf(c.out));
         if (c.check) c.check();
         EXPECT_TRUE(exchange.atEnd);
     }
@@ -190,7 +190,7 @@ TEST_F(LogBlockTest, UnresolvedConfirmationStopsWithCode11) {
         SetUp();
         OldBox();
         try {
-            ConvertLog("#LOG\r\n" + Lines(lines) + "#\r\n");
+            ConvertLog("#LOG\r\n" + CrLf(lines) + "#\r\n");
             ADD_FAILURE() << "no stop";
         } catch (const RunStop& stop) {
             EXPECT_EQ(stop.code, 11);
@@ -241,7 +241,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // Every position of the lines relative to the window end: the line start,
 // the CR and the LF on either side of it.
 TEST_F(LogBlockTest, LinesAcrossTheWindowEnd) {
-    const std::string tail = Lines({":#k1", ":=A77@XY", ":?=abc@host.de", ":\"G+de.talk\"", ":#P1@XY", ":Ende"});
+    const std::string tail = CrLf({":#k1", ":=A77@XY", ":?=abc@host.de", ":\"G+de.talk\"", ":#P1@XY", ":Ende"});
     for (std::size_t at = kWindowSize - 70; at <= kWindowSize + 4; ++at) {
         SCOPED_TRACE(at);
         TearDown();
@@ -262,7 +262,7 @@ TEST_F(LogBlockTest, LinesAcrossTheWindowEnd) {
 }
 
 TEST_F(LogBlockTest, OlderBoxDuplicateAcrossTheWindowEnd) {
-    const std::string tail = Lines({":#k2", ":=A78@XY", ":?=dup@host.de", ":Ende"});
+    const std::string tail = CrLf({":#k2", ":=A78@XY", ":?=dup@host.de", ":Ende"});
     for (std::size_t at = kWindowSize - 40; at <= kWindowSize + 2; ++at) {
         SCOPED_TRACE(at);
         TearDown();

@@ -23,11 +23,11 @@ std::string MaskMemory(std::string text) {
     return text;
 }
 
-const std::string kHead = Lines({"#HEAD", ":BMAUS", ":V7.94a", ":D199605121830", ":TQ1.2x"});
-const std::string kReport = Lines({":!", ":! KETTWERK V1.68 OS/2"});
+const std::string kHead = CrLf({"#HEAD", ":BMAUS", ":V7.94a", ":D199605121830", ":TQ1.2x"});
+const std::string kReport = CrLf({":!", ":! KETTWERK V1.68 OS/2"});
 
 std::string ReportLines(const std::string& pairsLine, const std::string& chainsLine) {
-    return Lines({":!", ":! KETTWERK V1.68 OS/2", pairsLine, chainsLine, ":! Und das alles in Nullkommanix.", ":!",
+    return CrLf({":!", ":! KETTWERK V1.68 OS/2", pairsLine, chainsLine, ":! Und das alles in Nullkommanix.", ":!",
                   ":! freier Speicher: MEM", ":!"});
 }
 
@@ -37,13 +37,13 @@ TEST_F(OutfileDriverTest, HeadMessagesAndLogWithReport) {
     AddPair("A1@XY", "first@host.de");
     idStore.NewPairs = 5;  // counted anew by the conversion
     std::string in = kHead +
-                     Lines({"#A2@XY", "Ireply@host.de", "Rfirst@host.de", "Gde.talk", "WRe: Hallo", ":Text"}) +
-                     Lines({"#LOG", ":#k1", ":Ende"}) + "#\r\n";
+                     CrLf({"#A2@XY", "Ireply@host.de", "Rfirst@host.de", "Gde.talk", "WRe: Hallo", ":Text"}) +
+                     CrLf({"#LOG", ":#k1", ":Ende"}) + "#\r\n";
     std::string out = MaskMemory(ConvertFile(in));
     std::string want = kHead +
-                       Lines({"#A2@XY", "-A1@XY", "Ireply@host.de", "Rfirst@host.de", "WRe: Hallo", "Gde.talk",
+                       CrLf({"#A2@XY", "-A1@XY", "Ireply@host.de", "Rfirst@host.de", "WRe: Hallo", "Gde.talk",
                               ":Text"}) +
-                       Lines({"#LOG", ":#k1", ":Ende"}) +
+                       CrLf({"#LOG", ":#k1", ":Ende"}) +
                        ReportLines(":! 1 neue ID gefunden. Insgesamt sind 2 IDs bekannt.",
                                    ":! 1 Verkettung erstellt.") +
                        "#\r\n";
@@ -68,8 +68,8 @@ TEST_F(OutfileDriverTest, ReportOnlyAfterAFinalLogBlock) {
         std::string in;
         std::string want;
     };
-    const std::string log = Lines({"#LOG", ":Ende"});
-    const std::string msg = Lines({"#A2@XY", "Gde.talk", ":Text"});
+    const std::string log = CrLf({"#LOG", ":Ende"});
+    const std::string msg = CrLf({"#A2@XY", "Gde.talk", ":Text"});
     const std::vector<Case> cases = {
         {"last block a message", true, log + msg + "#\r\n", log + msg + "#\r\n"},
         {"/R-", false, msg + log + "#\r\n", msg + log + "#\r\n"},
@@ -107,7 +107,7 @@ TEST_F(OutfileDriverTest, HeadLines) {
         TearDown();
         SetUp();
         run.runDate.Clear();
-        std::string in = Lines({"#HEAD", r.line}) + Lines({"#A1@XY", ":x"}) + "#\r\n";
+        std::string in = CrLf({"#HEAD", r.line}) + CrLf({"#A1@XY", ":x"}) + "#\r\n";
         EXPECT_EQ(ConvertFile(in), in);
         EXPECT_EQ(run.boxProgram, r.program);
         EXPECT_EQ(run.boxVersion.str(), r.version);
@@ -119,8 +119,8 @@ TEST_F(OutfileDriverTest, HeadLines) {
 TEST_F(OutfileDriverTest, FilterHeadDropsTheBlockAfterReadingIt) {
     options.filterHead = true;
     options.writeReport = false;
-    const std::string big = Lines({"#HEAD", ":BMAUS", ":V8.00"}) + Lines(std::vector<std::string>(100, ":" + std::string(98, 'h')));
-    const std::string msg = Lines({"#A2@XY", "Gde.talk", ":Text"});
+    const std::string big = CrLf({"#HEAD", ":BMAUS", ":V8.00"}) + CrLf(std::vector<std::string>(100, ":" + std::string(98, 'h')));
+    const std::string msg = CrLf({"#A2@XY", "Gde.talk", ":Text"});
     for (const std::string& head : {kHead, big}) {
         EXPECT_EQ(ConvertFile(head + msg + "#\r\n"), msg + "#\r\n");
         EXPECT_EQ(run.boxProgram, BoxProgram::Maus);
@@ -130,14 +130,14 @@ TEST_F(OutfileDriverTest, FilterHeadDropsTheBlockAfterReadingIt) {
 
 TEST_F(OutfileDriverTest, SpecialBlocksLongerThanTheWindow) {
     options.writeReport = false;
-    const std::string body = Lines(std::vector<std::string>(250, ":" + std::string(98, 's')));
-    const std::string msg = Lines({"#A2@XY", "Gde.talk", ":Text"});
+    const std::string body = CrLf(std::vector<std::string>(250, ":" + std::string(98, 's')));
+    const std::string msg = CrLf({"#A2@XY", "Gde.talk", ":Text"});
     for (const std::string first : {"#OUTXYZ", "#HEAD", "#SIJX", "#REN"}) {
         SCOPED_TRACE(first);
         TearDown();
         SetUp();
         options.writeReport = false;
-        std::string in = Lines({first}) + body + msg + "#\r\n";
+        std::string in = CrLf({first}) + body + msg + "#\r\n";
         EXPECT_EQ(ConvertFile(in), in);
         EXPECT_EQ(previousGroup.str(), "de.talk") << "the message after it is read";
     }
@@ -146,9 +146,9 @@ TEST_F(OutfileDriverTest, SpecialBlocksLongerThanTheWindow) {
 TEST_F(OutfileDriverTest, LongMessagesPassWhole) {
     AddPair("A1@XY", "first@host.de");
     idStore.NewPairs = 0;
-    const std::string body = Lines(std::vector<std::string>(200, ":" + std::string(98, 'b')));
-    std::string in = Lines({"#A2@XY", "Rfirst@host.de", "Gde.talk"}) + body + Lines({"#LOG", ":x"}) + "#\r\n";
-    std::string want = Lines({"#A2@XY", "-A1@XY", "Rfirst@host.de", "Gde.talk"}) + body + Lines({"#LOG", ":x"}) +
+    const std::string body = CrLf(std::vector<std::string>(200, ":" + std::string(98, 'b')));
+    std::string in = CrLf({"#A2@XY", "Rfirst@host.de", "Gde.talk"}) + body + CrLf({"#LOG", ":x"}) + "#\r\n";
+    std::string want = CrLf({"#A2@XY", "-A1@XY", "Rfirst@host.de", "Gde.talk"}) + body + CrLf({"#LOG", ":x"}) +
                        ReportLines(":! Keine neuen IDs gefunden. Insgesamt sind 1 IDs bekannt.",
                                    ":! 1 Verkettung erstellt.") +
                        "#\r\n";
@@ -157,7 +157,7 @@ TEST_F(OutfileDriverTest, LongMessagesPassWhole) {
 
 TEST_F(OutfileDriverTest, LongLogBlockGetsTheReport) {
     options.reportLeadLine = true;
-    const std::string log = Lines({"#LOG"}) + Lines(std::vector<std::string>(300, ":" + std::string(98, 'l')));
+    const std::string log = CrLf({"#LOG"}) + CrLf(std::vector<std::string>(300, ":" + std::string(98, 'l')));
     std::string out = MaskMemory(ConvertFile(log + "#\r\n"));
     EXPECT_EQ(out, log + ":\r\n" +
                        ReportLines(":! Keine neuen IDs gefunden. Insgesamt sind 0 IDs bekannt.",
@@ -185,19 +185,19 @@ TEST_F(OutfileDriverTest, RenameBlock) {
         SetUp();
         options.writeReport = false;
         std::string groups = PathOf("GRUPPEN.TXT");
-        WriteFileBytes(groups, Lines({"de.alt", "alt", "de.x", "x", "de.alt2", "Alt"}));
+        WriteBytes(groups, CrLf({"de.alt", "alt", "de.x", "x", "de.alt2", "Alt"}));
         options.convertGroups = c.withG;
         options.groupFileName = groups;
         GroupNameTable = {{"de.alt", "alt"}, {"de.x", "x"}, {"de.alt2", "Alt"}};
-        std::string in = Lines(c.lines) + "#\r\n";
+        std::string in = CrLf(c.lines) + "#\r\n";
         EXPECT_EQ(ConvertFile(in), in);
         EXPECT_EQ(GroupNameTable[0].Second.str(), c.second);
         EXPECT_EQ(GroupNameTable[2].Second.str(), c.fileWritten ? "neu" : "Alt") << "every pair with the old name";
-        std::string file = ReadFileBytes(groups);
+        std::string file = ReadBytes(groups);
         if (c.fileWritten)
-            EXPECT_EQ(file, Lines({"de.alt", "neu", "de.x", "x", "de.alt2", "neu"}));
+            EXPECT_EQ(file, CrLf({"de.alt", "neu", "de.x", "x", "de.alt2", "neu"}));
         else
-            EXPECT_EQ(file, Lines({"de.alt", "alt", "de.x", "x", "de.alt2", "Alt"}));
+            EXPECT_EQ(file, CrLf({"de.alt", "alt", "de.x", "x", "de.alt2", "Alt"}));
     }
 }
 
@@ -210,12 +210,12 @@ TEST_F(OutfileDriverTest, DeletionCommandsWithCounts) {
     DeletionTable[0].Cutoff = "19960315";
     DeletionTable[1].Letter = 'A';
     DeletionTable[1].Cutoff = "19960315";
-    std::string in = Lines({"#p1@xy", "BP19960101", ":alt"}) + Lines({"#P2@XY", "BP19960315", ":neu"}) +
-                     Lines({"#A3@XY", "Gde.talk", "BP19950101", ":Gruppe"}) + "#\r\n";
+    std::string in = CrLf({"#p1@xy", "BP19960101", ":alt"}) + CrLf({"#P2@XY", "BP19960315", ":neu"}) +
+                     CrLf({"#A3@XY", "Gde.talk", "BP19950101", ":Gruppe"}) + "#\r\n";
     std::string out = ConvertFile(in);
-    EXPECT_EQ(out, Lines({"#P1@XY", "BP19960101", ":alt"}) + Lines({"#P2@XY", "BP19960315", ":neu"}) +
-                       Lines({"#A3@XY", "BP19950101", "Gde.talk", ":Gruppe"}) + "#\r\n");
-    EXPECT_EQ(ReadFileBytes(PathOf("KETTWERK.DSI")), Lines({"#P1@XY", "BX"}));
+    EXPECT_EQ(out, CrLf({"#P1@XY", "BP19960101", ":alt"}) + CrLf({"#P2@XY", "BP19960315", ":neu"}) +
+                       CrLf({"#A3@XY", "BP19950101", "Gde.talk", ":Gruppe"}) + "#\r\n");
+    EXPECT_EQ(ReadBytes(PathOf("KETTWERK.DSI")), CrLf({"#P1@XY", "BX"}));
     EXPECT_EQ(MaskMemory(console),
               "  0% des Outfiles bearbeitet\rOutfile bearbeitet.          \nP: 1/2\nA: 0/0\n"
               "freier Speicher: MEM\n");
@@ -227,7 +227,7 @@ TEST_F(OutfileDriverTest, ConfirmationKeyIsNotTakenFromAnEarlierBlock) {
     run.boxProgram = BoxProgram::Maus;
     run.boxVersion = "7.00";
     AddEln("k1", "960512");
-    std::string in = Lines({"#A2@XY", "Gde.talk", ":#k1"}) + Lines({"#LOG", ":=A77@XY"}) + "#\r\n";
+    std::string in = CrLf({"#A2@XY", "Gde.talk", ":#k1"}) + CrLf({"#LOG", ":=A77@XY"}) + "#\r\n";
     try {
         ConvertFile(in);
         ADD_FAILURE() << "no stop";

@@ -21,28 +21,12 @@
 #include "iddb/id_store.h"
 #include "outfile/log_block.h"
 #include "outfile/outfile_driver.h"
+#include "helpers/test_files.h"
 #include "platform/platform.h"
 #include "sidelists/deletion_specs.h"
 #include "sidelists/group_names.h"
 
 namespace kw::test {
-
-inline void WriteFileBytes(const std::string& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadFileBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Joins lines with CR LF (and one after the last line).
-inline std::string Lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += line + "\r\n";
-    return out;
-}
 
 class OutfileTest : public ::testing::Test {
 protected:
@@ -88,7 +72,7 @@ protected:
     // Converts the first block of the bytes, which must be a LOG block, and
     // returns what was written for it.
     std::string ConvertLog(const std::string& bytes) {
-        WriteFileBytes(PathOf("OUTFILE.BAK"), bytes);
+        WriteBytes(PathOf("OUTFILE.BAK"), bytes);
         workFiles.backup = platform::OpenForReading(PathOf("OUTFILE.BAK"));
         workFiles.fresh = platform::CreateFile(PathOf("OUTFILE.NEU"));
         exchange.fileSize = static_cast<std::int64_t>(bytes.size());
@@ -99,17 +83,17 @@ protected:
         ConvertLogBlock();
         platform::Close(workFiles.backup);
         platform::Close(workFiles.fresh);
-        return ReadFileBytes(PathOf("OUTFILE.NEU"));
+        return ReadBytes(PathOf("OUTFILE.NEU"));
     }
 
     // Runs the whole Outfile conversion over OUTFILE.TXT with these bytes
     // and returns the converted file.
     std::string ConvertFile(const std::string& bytes) {
         std::string name = PathOf("OUTFILE.TXT");
-        WriteFileBytes(name, bytes);
+        WriteBytes(name, bytes);
         EXPECT_TRUE(OpenWorkFile(name));
         ConvertOutfile();
-        return ReadFileBytes(name);
+        return ReadBytes(name);
     }
 };
 

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "control/run_state.h"
+#include "helpers/test_files.h"
 #include "platform/platform.h"
 
 namespace kw::test {
-
-inline void WriteBytes(const std::string& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ScratchFolderTest : public ::testing::Test {
 protected:
