@@ -15,18 +15,7 @@ using e2e::ReadBytes;
 using e2e::ScratchDir;
 using e2e::WriteBytes;
 
-// The memory figures differ from run to run: "freier Speicher: N (M)"
-// becomes "freier Speicher: MEM".
-std::string MaskMemory(std::string text) {
-    const std::string label = "freier Speicher: ";
-    for (std::size_t p = text.find(label); p != std::string::npos; p = text.find(label, p + 1)) {
-        std::size_t q = p + label.size();
-        std::size_t close = text.find(')', q);
-        if (close == std::string::npos) break;
-        text.replace(q, close + 1 - q, "MEM");
-    }
-    return text;
-}
+using kw::test::MaskMemory;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

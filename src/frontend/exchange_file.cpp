@@ -269,15 +269,19 @@ void WriteWindowPiece(platform::File& out, std::int32_t from, std::int32_t to) {
         platform::Write(out, "\r\n");
 }
 
-void CopyMessageRest(platform::File& in, platform::File& out) {
+void ReadNextWindowPiece(platform::File& in) {
     char* w = Window();
+    w[-2] = w[kWindowSize - 2];
+    w[-1] = w[kWindowSize - 1];
+    std::int32_t got = ReadWindowAt(in, exchange.blockStart);
+    exchange.blockLength = NextBlockStartInWindow(0, got);
+    exchange.blockStart += exchange.blockLength;
+}
+
+void CopyMessageRest(platform::File& in, platform::File& out) {
     while (exchange.blockLength == kWindowSize) {
-        w[-2] = w[kWindowSize - 2];
-        w[-1] = w[kWindowSize - 1];
-        std::int32_t got = ReadWindowAt(in, exchange.blockStart);
-        exchange.blockLength = NextBlockStartInWindow(0, got);
+        ReadNextWindowPiece(in);
         WriteWindowPiece(out, 0, exchange.blockLength);
-        exchange.blockStart += exchange.blockLength;
     }
 }
 

@@ -53,6 +53,11 @@ Str255 ExtractLine(int position);
 // As ExtractLine; the flag tells that position + characters taken is 8192
 // or more, that is, the line may go on in the next window.
 Str255 ExtractLineInWindow(int position, bool& reachesWindowEnd);
+// The next piece of a block that runs beyond the window: the last two
+// bytes become the look-behind, the window is read from blockStart, and
+// blockLength is the piece up to the next block start (8,192 when the
+// block goes on still); blockStart moves past it.
+void ReadNextWindowPiece(platform::File& in);
 void CopyMessageRest(platform::File& in, platform::File& out);
 void WriteEndMarker(platform::File& out);
 // The end test of ReadBlock for the block that now ends the window.

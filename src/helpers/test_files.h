@@ -30,6 +30,19 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The memory figures differ from run to run: "freier Speicher: N (M)"
+// becomes "freier Speicher: MEM".
+inline std::string MaskMemory(std::string text) {
+    const std::string label = "freier Speicher: ";
+    for (std::size_t p = text.find(label); p != std::string::npos; p = text.find(label, p + 1)) {
+        std::size_t q = p + label.size();
+        std::size_t close = text.find(')', q);
+        if (close == std::string::npos) break;
+        text.replace(q, close + 1 - q, "MEM");
+    }
+    return text;
+}
+
 // A fresh folder under /tmp, removed with everything in it when the
 // object goes.
 struct ScratchDir {

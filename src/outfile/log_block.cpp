@@ -353,18 +353,13 @@ void RefillLogWindow(int p) {
 void ConvertLogBlock() {
     lastKey.Clear();
     haveKey = false;
-    char* w = W();
     for (;;) {
         written = 0;
         ScanWindow();
         WriteRange(written, exchange.blockLength);
         if (!BlockGoesOn()) break;
         // The block goes on beyond the window.
-        w[-2] = w[kWindowSize - 2];
-        w[-1] = w[kWindowSize - 1];
-        std::int32_t got = ReadWindowAt(workFiles.backup, exchange.blockStart);
-        exchange.blockLength = NextBlockStartInWindow(0, got);
-        exchange.blockStart += exchange.blockLength;
+        ReadNextWindowPiece(workFiles.backup);
         SetAtEndByEndTest();
     }
 }

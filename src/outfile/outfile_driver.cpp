@@ -44,14 +44,7 @@ void CopyBlockRest() {
 // Passes over the rest of a block of 8,192 bytes or more without writing it.
 void SkipBlockRest() {
     if (exchange.blockLength != kWindowSize) return;
-    char* w = Window();
-    while (exchange.blockLength == kWindowSize) {
-        w[-2] = w[kWindowSize - 2];
-        w[-1] = w[kWindowSize - 1];
-        std::int32_t got = ReadWindowAt(workFiles.backup, exchange.blockStart);
-        exchange.blockLength = NextBlockStartInWindow(0, got);
-        exchange.blockStart += exchange.blockLength;
-    }
+    while (exchange.blockLength == kWindowSize) ReadNextWindowPiece(workFiles.backup);
     SetAtEndByEndTest();
 }
 

@@ -10,18 +10,6 @@
 namespace kw::test {
 namespace {
 
-// The memory figures differ from run to run: "freier Speicher: N (M)"
-// becomes "freier Speicher: MEM".
-std::string MaskMemory(std::string text) {
-    const std::string label = "freier Speicher: ";
-    for (std::size_t p = text.find(label); p != std::string::npos; p = text.find(label, p + 1)) {
-        std::size_t q = p + label.size();
-        std::size_t close = text.find(')', q);
-        if (close == std::string::npos) break;
-        text.replace(q, close + 1 - q, "MEM");
-    }
-    return text;
-}
 
 const std::string kHead = CrLf({"#HEAD", ":BMAUS", ":V7.94a", ":D199605121830", ":TQ1.2x"});
 const std::string kReport = CrLf({":!", ":! KETTWERK V1.68 OS/2"});
