@@ -6,17 +6,6 @@
 
 namespace kw {
 
-char UpperCaseDeChar(char c) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-    switch (b) {
-        case 0x84: return static_cast<char>(0x8E);  // ä -> Ä
-        case 0x94: return static_cast<char>(0x99);  // ö -> Ö
-        case 0x81: return static_cast<char>(0x9A);  // ü -> Ü
-        default: return c;
-    }
-}
-
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool SameTextDe(std::string_view a, std::string_view b) {

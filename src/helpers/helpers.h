@@ -3,6 +3,7 @@
 // reader, two file queries and the singly linked text list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -13,7 +14,25 @@ namespace kw {
 
 // Maps a-z to A-Z and the CP850 umlauts ä ö ü to Ä Ö Ü; every other byte
 // (ß and all other accented letters included) stays.
-char UpperCaseDeChar(char c);
+namespace detail {
+constexpr std::array<char, 256> MakeUpperCaseDeTable() {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        int upper = b;
+        if (b >= 'a' && b <= 'z') upper = b - 32;
+        if (b == 0x84) upper = 0x8E;  // ä -> Ä
+        if (b == 0x94) upper = 0x99;  // ö -> Ö
+        if (b == 0x81) upper = 0x9A;  // ü -> Ü
+        table[static_cast<std::size_t>(b)] = static_cast<char>(upper);
+    }
+    return table;
+}
+inline constexpr std::array<char, 256> kUpperCaseDe = MakeUpperCaseDeTable();
+}  // namespace detail
+
+inline char UpperCaseDeChar(char c) {
+    return detail::kUpperCaseDe[static_cast<unsigned char>(c)];
+}
 template <std::size_t N>
 void UpperCaseDe(Text<N>& t) {
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = UpperCaseDeChar(t[i]);

@@ -157,15 +157,22 @@ void SaveIds(std::string_view fileName, bool quiet) {
         out.WriteLine(NibbleText(IdsFlags));
         IdPair* pair = idStore.Oldest;
         for (std::int32_t i = 1; i < first && pair != nullptr; ++i) pair = pair->Next;
-        Text<10> hashLine;
+        // "]" + NibbleText(InternetHash) + ":" + NibbleText(MausHash).
+        char hashLine[10] = {']', 0, 0, 0, 0, ':', 0, 0, 0, 0};
+        auto putNibbles = [&hashLine](int at, std::int32_t value) {
+            for (int k = 0; k < 4; ++k)
+                hashLine[at + k] = static_cast<char>(0x40 + ((value >> (12 - 4 * k)) & 0xF));
+        };
         for (std::int32_t i = first; i <= count && pair != nullptr; ++i) {
             if (!pair->Dropped) {
-                out.WriteLine(FullInternetId(*pair));
+                if (pair->Derived)
+                    out.WriteLine(FullInternetId(*pair));
+                else
+                    out.WriteLine(pair->InternetIdText());
                 out.WriteLine(pair->MausKey);
-                hashLine =
-                    Concat<10>("]", NibbleText(static_cast<std::uint32_t>(pair->InternetHash)), ":",
-                               NibbleText(static_cast<std::uint32_t>(pair->MausHash)));
-                out.WriteLine(hashLine);
+                putNibbles(1, pair->InternetHash);
+                putNibbles(6, pair->MausHash);
+                out.WriteLine(std::string_view(hashLine, sizeof hashLine));
             }
             // One pair written (divisor 0) counts as all of them.
             if (!quiet && progress.Due())

@@ -13,9 +13,9 @@
 namespace kw {
 
 struct IdPair {
-    // The ID text of at most kInlineId characters is held in the pair
-    // itself, a longer one on the heap.
-    static constexpr std::size_t kInlineId = 16;
+    // The ID text of at most kInlineId characters (most IDs are shorter)
+    // is held in the pair itself, a longer one on the heap.
+    static constexpr std::size_t kInlineId = 40;
 
     IdPair* Next = nullptr;
     IdPair* Prev = nullptr;

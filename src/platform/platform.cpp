@@ -300,11 +300,19 @@ std::optional<std::uint64_t> FreeDiskSpace(std::string_view folder) {
 
 DateTime Now() {
     if (gClock) return gClock();
+    // The progress display asks once per block; the local time of a second
+    // is worked out once.
+    static std::time_t lastSecond = -1;
+    static DateTime lastTime;
     std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                    local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (t != lastSecond) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        lastTime = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     local.tm_sec};
+        lastSecond = t;
+    }
+    return lastTime;
 }
 
 void SetClock(std::function<DateTime()> clock) { gClock = std::move(clock); }
