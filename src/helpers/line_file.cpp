@@ -28,7 +28,10 @@ void ReplaceFile(std::string_view fileName, std::string_view backupExtension, bo
         writer->file = &file;
         write(*writer);
         writer->Flush();
-        platform::Sync(file);
+        // Without a backup the old contents are gone once the new file is
+        // renamed into place: it must be on disk first. With a backup, the
+        // backup keeps them whatever happens.
+        if (!keepBackups) platform::Sync(file);
         platform::Close(file);
     } catch (...) {
         platform::CloseQuietly(file);

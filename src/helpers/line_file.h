@@ -151,7 +151,8 @@ struct LineWriter {
 };
 
 // Replaces fileName by new contents: they are written (by write) into a
-// temporary file in the same folder, made durable and closed; only then,
+// temporary file in the same folder, made durable when no backup is kept,
+// and closed; only then,
 // when backups are kept, an older backup (folder + name + backupExtension)
 // is removed and the old file becomes the backup, and the temporary file
 // is renamed into place. A failure while writing removes the temporary

@@ -151,9 +151,15 @@ void NormalizeToMausId(Str255& id) {
         id = withoutLeadingZeros(id);
     }
 
-    Str255 t = withoutLeadingZeros(id);
-    UpperCaseDe(t);
-    if (IsMausId(t)) id = t;
+    // Upper-casing changes neither the suffix test nor the length, so only
+    // a text that can pass IsMausId needs the upper-cased copy.
+    std::string_view z = withoutLeadingZeros(id);
+    if (IsMausNetDomainId(z) ||
+        (!z.empty() && z.size() <= 11 && (UpperAscii(z[0]) == 'A' || UpperAscii(z[0]) == 'P'))) {
+        Str255 t = z;
+        UpperCaseDe(t);
+        if (IsMausId(t)) id = t;
+    }
 
     std::string_view text = id;
     std::size_t dot = text.find('.');

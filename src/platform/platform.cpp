@@ -7,10 +7,12 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -90,13 +92,26 @@ File OpenWith(std::string_view name, int flags, Where where) {
     std::string sys = SystemFileName(name);
     f.fd = ::open(sys.c_str(), flags | O_CLOEXEC, 0666);
     if (f.fd < 0) Fail(where);
-    f.position = (flags & O_APPEND) != 0 ? -1 : 0;
+    f.position = f.osPosition = (flags & O_APPEND) != 0 ? -1 : 0;
     return f;
 }
 
 constexpr std::size_t kWriteGather = 64 * 1024;
+constexpr std::size_t kReadAhead = 64 * 1024;
 
-void WriteThrough(File& file, const char* data, std::size_t n, Where where) {
+// Brings the system's file offset to `offset` (not for appending files).
+void PlaceOsOffset(File& file, std::int64_t offset, Where where) {
+    if (file.osPosition < 0 || file.osPosition == offset) return;
+    if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(where);
+    file.osPosition = offset;
+}
+
+void HandOver(File& file, Where where) {
+    if (file.pending.empty()) return;
+    if (file.position >= 0)
+        PlaceOsOffset(file, file.position - static_cast<std::int64_t>(file.pending.size()), where);
+    const char* data = file.pending.data();
+    std::size_t n = file.pending.size();
     std::size_t done = 0;
     while (done < n) {
         ssize_t put = ::write(file.fd, data + done, n - done);
@@ -106,13 +121,26 @@ void WriteThrough(File& file, const char* data, std::size_t n, Where where) {
         }
         done += static_cast<std::size_t>(put);
     }
-    if (file.position >= 0) file.position += static_cast<std::int64_t>(n);
+    if (file.osPosition >= 0) file.osPosition += static_cast<std::int64_t>(n);
+    file.pending.clear();
 }
 
-void HandOver(File& file, Where where) {
-    if (file.pending.empty()) return;
-    WriteThrough(file, file.pending.data(), file.pending.size(), where);
-    file.pending.clear();
+// Reads up to n bytes at the system's offset `offset`; fewer only at the
+// end of the file.
+std::size_t ReadAt(File& file, std::int64_t offset, char* buffer, std::size_t n, Where where) {
+    PlaceOsOffset(file, offset, where);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(file.fd, buffer + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail(where);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    file.osPosition = offset + static_cast<std::int64_t>(done);
+    return done;
 }
 
 }  // namespace
@@ -190,8 +218,9 @@ bool TryOpenForReading(File& file, std::string_view name) {
     if (fd < 0) return false;
     file.fd = fd;
     file.name = std::string(name);
-    file.position = 0;
+    file.position = file.osPosition = 0;
     file.pending.clear();
+    file.aheadLength = 0;
     return true;
 }
 
@@ -199,32 +228,38 @@ std::size_t Read(File& file, char* buffer, std::size_t n, Where where) {
     HandOver(file, where);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::read(file.fd, buffer + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            Fail(where);
+        std::int64_t aheadEnd = file.aheadStart + static_cast<std::int64_t>(file.aheadLength);
+        if (file.position >= file.aheadStart && file.position < aheadEnd) {
+            auto from = static_cast<std::size_t>(file.position - file.aheadStart);
+            std::size_t take = std::min(n - done, file.aheadLength - from);
+            std::memcpy(buffer + done, file.ahead.data() + from, take);
+            done += take;
+            file.position += static_cast<std::int64_t>(take);
+            continue;
         }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+        if (n - done >= kReadAhead) {
+            std::size_t got = ReadAt(file, file.position, buffer + done, n - done, where);
+            done += got;
+            file.position += static_cast<std::int64_t>(got);
+            break;
+        }
+        if (file.ahead.size() < kReadAhead) file.ahead.resize(kReadAhead);
+        file.aheadStart = file.position;
+        file.aheadLength = ReadAt(file, file.position, file.ahead.data(), kReadAhead, where);
+        if (file.aheadLength == 0) break;
     }
-    if (file.position >= 0) file.position += static_cast<std::int64_t>(done);
     return done;
 }
 
 void Write(File& file, const char* data, std::size_t n, Where where) {
-    if (file.pending.size() + n > kWriteGather) HandOver(file, where);
-    if (n >= kWriteGather) {
-        WriteThrough(file, data, n, where);
-        return;
-    }
-    if (file.pending.capacity() < kWriteGather) file.pending.reserve(kWriteGather);
+    file.aheadLength = 0;
     file.pending.append(data, n);
+    if (file.position >= 0) file.position += static_cast<std::int64_t>(n);
+    if (file.pending.size() >= kWriteGather) HandOver(file, where);
 }
 
 void Seek(File& file, std::int64_t offset, Where where) {
     HandOver(file, where);
-    if (file.position == offset) return;
-    if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(where);
     file.position = offset;
 }
 
@@ -259,6 +294,7 @@ void CloseQuietly(File& file) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     file.pending.clear();
+    file.aheadLength = 0;
 }
 
 bool Exists(std::string_view name) {

@@ -18,14 +18,18 @@ namespace kw::platform {
 using Where = std::source_location;
 
 // An open byte file. -1 means not open. Writes are gathered in `pending`
-// and handed to the system in large pieces; Seek, Sync and Close hand
-// them over first. The file position is remembered, so a Seek to where
-// the file stands costs nothing.
+// and handed to the system in large pieces; reads are served from a
+// read-ahead piece of the file. Seek only moves `position`; the system's
+// own file offset follows when bytes are really read or written.
 struct File {
     int fd = -1;
     std::string name;  // as given (CP850), for messages
-    std::int64_t position = 0;
-    std::string pending;
+    std::int64_t position = 0;    // of the next byte read or written; -1 when appending
+    std::int64_t osPosition = 0;  // the system's file offset; -1 when appending
+    std::string pending;          // written bytes, ending at `position`
+    std::string ahead;            // bytes read ahead, from file offset aheadStart
+    std::size_t aheadLength = 0;
+    std::int64_t aheadStart = 0;
 };
 
 // Every failing operation below ends the run as an internal failure with

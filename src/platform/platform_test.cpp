@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "control/abort.h"
@@ -108,6 +110,72 @@ TEST(Console, CaptureKeepsCp850) {
     ConsoleLine("gr\x81\xE1");
     CaptureConsole(nullptr);
     EXPECT_EQ(sink, "gr\x81\xE1\n");
+}
+
+}  // namespace
+}  // namespace kw::platform
+
+namespace kw::platform {
+namespace {
+
+// Reads at any offset and of any length give the file's bytes, whatever
+// the read-ahead holds, also across its edges and at the end of the file.
+TEST(Files, ReadsAndSeeksGiveTheFileBytesAcrossTheReadAhead) {
+    char tmpl[] = "/tmp/kw-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string name = dir + "/data";
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    { std::ofstream(name, std::ios::binary) << bytes; }
+
+    File f = OpenForReading(name);
+    struct Step {
+        std::int64_t offset;
+        std::size_t length;
+    };
+    const Step steps[] = {{0, 10},        {10, 8192},      {65530, 20},     {65536, 1},
+                          {70000, 100000}, {5, 3},         {131000, 70000}, {199990, 100},
+                          {200000, 10},   {65535, 131072}, {100, 65536}};
+    for (const Step& s : steps) {
+        Seek(f, s.offset);
+        std::string got(s.length, '\0');
+        got.resize(Read(f, got.data(), s.length));
+        std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(s.offset), bytes.size());
+        EXPECT_EQ(got, bytes.substr(from, s.length)) << s.offset << "+" << s.length;
+    }
+    // Reading on without a Seek continues where the last read ended.
+    Seek(f, 1000);
+    std::string a(3000, '\0'), b(3000, '\0');
+    Read(f, a.data(), a.size());
+    Read(f, b.data(), b.size());
+    EXPECT_EQ(a + b, bytes.substr(1000, 6000));
+    Close(f);
+    std::filesystem::remove_all(dir);
+}
+
+// Gathered writes land where the file stood when they were made, also
+// after a Seek, and are all there once the file is closed.
+TEST(Files, GatheredWritesLandInPlace) {
+    char tmpl[] = "/tmp/kw-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string name = dir + "/out";
+    File f = CreateFile(name);
+    std::string big(100000, 'x');
+    Write(f, "head");
+    Write(f, big);
+    Write(f, "tail");
+    EXPECT_EQ(SizeOf(f), 100008);
+    Close(f);
+    File g = OpenForOverwrite(name);
+    Seek(g, 2);
+    Write(g, "AD");
+    Close(g);
+    std::ifstream in(name, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "heAD" + big + "tail");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
