@@ -58,7 +58,7 @@ struct IdPair {
 // One chain per 16-bit hash value: a lookup walks only the pairs whose hash
 // equals the key's, which keeps lookups fast in stores of a million pairs.
 constexpr std::size_t kIdBuckets = 65536;
-inline std::size_t BucketOf(std::int32_t hash) { return static_cast<std::size_t>(hash) & 0xFFFFu; }
+inline std::size_t BucketOf(std::int32_t hash) { return static_cast<std::size_t>(hash) & (kIdBuckets - 1); }
 
 struct IdStore {
     IdPair* Oldest = nullptr;
