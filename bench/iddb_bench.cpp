@@ -20,9 +20,9 @@
 
 #include "control/run_state.h"
 #include "helpers/helpers.h"
+#include "helpers/line_file.h"
 #include "iddb/id_file.h"
 #include "iddb/id_store.h"
-#include "iddb/line_file.h"
 #include "iddb/memory_pressure.h"
 #include "idforms/maus_ids.h"
 #include "platform/platform.h"
