@@ -2,7 +2,6 @@
 // merely reading and writing the same lines, the memory the store takes,
 // and the cost of the two lookups for hits and misses.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -161,7 +160,6 @@ void BM_LoadIds(benchmark::State& state) {
         pid_t child = ::fork();
         if (child == 0) {
             Report r{};
-            std::size_t before = mallinfo2().uordblks;
             long rssBefore = ResidentPages();
             struct timespec cpu0 {
             }, cpu1{};
@@ -179,7 +177,10 @@ void BM_LoadIds(benchmark::State& state) {
                 static_cast<double>(use1.ru_utime.tv_usec - use0.ru_utime.tv_usec) / 1e6;
             r.cpuSeconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) +
                            static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
-            std::size_t after = mallinfo2().uordblks;
+            // The pairs live partly on the heap, partly in the pair pool:
+            // what the load costs is the growth of the resident memory.
+            double grown = static_cast<double>(ResidentPages() - rssBefore) *
+                           static_cast<double>(::sysconf(_SC_PAGESIZE));
             std::size_t stored = 0, full = 0;
             for (const IdPair* p = idStore.Oldest; p != nullptr; p = p->Next) {
                 stored += p->InternetIdLength;
@@ -188,8 +189,8 @@ void BM_LoadIds(benchmark::State& state) {
             struct rusage usage {};
             ::getrusage(RUSAGE_SELF, &usage);
             r.seconds = std::chrono::duration<double>(stop - start).count();
-            r.heapPerPair = static_cast<double>(after - before) / idStore.Count;
-            r.beyondTextPerPair = static_cast<double>(after - before - stored) / idStore.Count;
+            r.heapPerPair = grown / idStore.Count;
+            r.beyondTextPerPair = (grown - static_cast<double>(stored)) / idStore.Count;
             r.fullTextPerPair = static_cast<double>(full) / idStore.Count;
             r.maxrssKb = usage.ru_maxrss;
             r.rssGrowthMb = static_cast<double>(ResidentPages() - rssBefore) *
@@ -209,7 +210,7 @@ void BM_LoadIds(benchmark::State& state) {
     }
     state.counters["child_user_ms"] = userTotal * 1000 / static_cast<double>(state.iterations());
     state.counters["child_cpu_ms"] = cpuTotal * 1000 / static_cast<double>(state.iterations());
-    state.counters["heap_B_per_pair"] = report.heapPerPair;
+    state.counters["memory_B_per_pair"] = report.heapPerPair;
     state.counters["beyond_text_B_per_pair"] = report.beyondTextPerPair;
     state.counters["full_id_text_B_per_pair"] = report.fullTextPerPair;
     state.counters["sizeof_IdPair"] = sizeof(IdPair);

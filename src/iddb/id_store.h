@@ -38,6 +38,11 @@ struct IdPair {
 
     IdPair() = default;
     IdPair(const IdPair&) = delete;
+    // Pairs come from a pool of large blocks, densely packed without the
+    // heap's own bookkeeping: a store of a million pairs takes less memory
+    // and loads faster.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pair) noexcept;
     IdPair& operator=(const IdPair&) = delete;
     ~IdPair() { ReleaseText(); }
 

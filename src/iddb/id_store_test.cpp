@@ -234,3 +234,32 @@ TEST_F(IdStoreTest, ResetEmptiesEverything) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// More pairs than one block of the pair pool holds: whole blocks are
+// given back when their pairs go, freed slots are used again, and every
+// pair keeps its texts through all of it.
+TEST(PairPool, BlocksComeAndGoWithTheirPairs) {
+    ResetRunState();
+    Reset();
+    auto internetId = [](int i) { return "m" + std::to_string(i) + "@pool.example"; };
+    auto mausId = [](int i) { return "A" + std::to_string(i) + "@KA"; };
+    for (int i = 0; i < 50000; ++i) AddPair(mausId(i), internetId(i));
+    for (int i = 0; i < 30000; ++i) RemoveOldest();
+    for (int i = 50000; i < 60000; ++i) AddPair(mausId(i), internetId(i));
+    EXPECT_EQ(idStore.Count, 30000);
+    for (int i : {0, 29999}) EXPECT_EQ(FindMausKey(internetId(i)).str(), "") << i;
+    for (int i : {30000, 41234, 49999, 50000, 59999})
+        EXPECT_EQ(FindMausKey(internetId(i)).str(), "#" + mausId(i)) << i;
+    EXPECT_EQ(FindInternetId(mausId(55555)).str(), "<" + internetId(55555) + ">");
+    int n = 30000;
+    for (const IdPair* p = idStore.Oldest; p != nullptr; p = p->Next, ++n)
+        ASSERT_EQ(p->MausKey.str(), "#" + mausId(n));
+    Reset();
+    EXPECT_EQ(idStore.Oldest, nullptr);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -440,6 +441,22 @@ std::int64_t LargestFreeBlock() {
     // free memory; under a limit by what is left of the address space.
     return TotalFreeMemory();
 }
+
+void* ObtainPages(std::size_t bytes, std::size_t alignment) {
+    // Ask for more and trim both ends to the alignment.
+    std::size_t span = bytes + alignment;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1);
+    std::size_t before = aligned - start;
+    std::size_t after = span - before - bytes;
+    if (before > 0) ::munmap(raw, before);
+    if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void ReleasePages(void* block, std::size_t bytes) { ::munmap(block, bytes); }
 
 bool CanObtain(std::size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);

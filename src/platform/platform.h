@@ -107,6 +107,11 @@ std::int64_t LargestFreeBlock();
 std::int64_t TotalFreeMemory();
 // Whether a block of n bytes can be obtained now (tried and given back).
 bool CanObtain(std::size_t n);
+// A block of whole pages straight from the system, aligned to `alignment`
+// (a power of two, a multiple of the page size); nullptr when it cannot
+// be had.
+void* ObtainPages(std::size_t bytes, std::size_t alignment);
+void ReleasePages(void* block, std::size_t bytes);
 
 // Character conversion between CP850 and UTF-8.
 std::string Cp850ToUtf8(std::string_view cp850);
