@@ -210,23 +210,27 @@ void SetAtEndByEndTest() {
     exchange.atEnd = fewLeft || markerFollows || dataExhausted;
 }
 
-Str255 ExtractLine(int position) {
-    bool ignored = false;
-    return ExtractLineInWindow(position, ignored);
-}
-
-Str255 ExtractLineInWindow(int position, bool& reachesWindowEnd) {
+std::string_view LineAt(int position, bool& reachesWindowEnd) {
     reachesWindowEnd = false;
-    Str255 line;
     std::int32_t end = DataEnd();
-    if (position < 0 || position >= end) return line;
+    if (position < 0 || position >= end) return {};
     const char* start = Window() + position;
     std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(end - position), Str255::width);
     const void* cr = std::memchr(start, kCr, room);
     std::size_t length = cr == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
     reachesWindowEnd = position + static_cast<std::int64_t>(length) >= kWindowSize;
-    line.Assign(std::string_view(start, length));
-    return line;
+    return std::string_view(start, length);
+}
+
+std::string_view LineAt(int position) {
+    bool ignored = false;
+    return LineAt(position, ignored);
+}
+
+Str255 ExtractLine(int position) { return Str255(LineAt(position)); }
+
+Str255 ExtractLineInWindow(int position, bool& reachesWindowEnd) {
+    return Str255(LineAt(position, reachesWindowEnd));
 }
 
 bool IsLineStart(int position) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "helpers/text.h"
 #include "platform/platform.h"
@@ -50,6 +51,10 @@ void ReadBlock(platform::File& in);
 // The line from a window position up to its CR, at most 255 characters,
 // never past the bytes of the file in the window.
 Str255 ExtractLine(int position);
+// The same line as ExtractLine, as a view into the window (valid until the
+// window moves), with the flag of ExtractLineInWindow.
+std::string_view LineAt(int position);
+std::string_view LineAt(int position, bool& reachesWindowEnd);
 // As ExtractLine; the flag tells that position + characters taken is 8192
 // or more, that is, the line may go on in the next window.
 Str255 ExtractLineInWindow(int position, bool& reachesWindowEnd);

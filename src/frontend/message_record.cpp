@@ -175,7 +175,7 @@ void ParseMessage() {
     std::int32_t headerEnd = bodyStart == 0 ? blockLength : bodyStart;
 
     if (bodyStart != 0) RecognizeChainLine(record, bodyStart, blockLength);
-    record.id = ExtractLine(1);
+    record.id = LineAt(1);
 
     if (!exchange.specialBlock) {
         const char* w = Window();
@@ -186,30 +186,30 @@ void ParseMessage() {
             std::int32_t next = NextLineStart(p, headerEnd);
             char key = w[p];
             switch (key) {
-                case '*': record.starValue = ExtractLine(p + 1); break;
+                case '*': record.starValue = LineAt(p + 1); break;
                 case '-':
-                    record.kv = ExtractLine(p + 1);
+                    record.kv = LineAt(p + 1);
                     record.chain.present = false;
                     break;
-                case 'I': record.mid = ExtractLine(p + 1); break;
-                case 'R': record.rid = ExtractLine(p + 1); break;
-                case 'E': record.eValue = ExtractLine(p + 1); break;
-                case 'B': record.bValue = ExtractLine(p + 1); break;
-                case 'V': record.vValue = ExtractLine(p + 1); break;
-                case 'A': record.aValue = ExtractLine(p + 1); break;
-                case 'W': record.wValue = ExtractLine(p + 1); break;
-                case 'O': record.oValue = ExtractLine(p + 1); break;
-                case 'N': record.nValue = ExtractLine(p + 1); break;
-                case 'Y': record.yValue = ExtractLine(p + 1); break;
-                case 'D': record.dValue = ExtractLine(p + 1); break;
-                case 'G': groups.Append(ExtractLine(p + 1)); break;
-                case 'M': mLines.Append(ExtractLine(p + 1)); break;
+                case 'I': record.mid = LineAt(p + 1); break;
+                case 'R': record.rid = LineAt(p + 1); break;
+                case 'E': record.eValue = LineAt(p + 1); break;
+                case 'B': record.bValue = LineAt(p + 1); break;
+                case 'V': record.vValue = LineAt(p + 1); break;
+                case 'A': record.aValue = LineAt(p + 1); break;
+                case 'W': record.wValue = LineAt(p + 1); break;
+                case 'O': record.oValue = LineAt(p + 1); break;
+                case 'N': record.nValue = LineAt(p + 1); break;
+                case 'Y': record.yValue = LineAt(p + 1); break;
+                case 'D': record.dValue = LineAt(p + 1); break;
+                case 'G': groups.Append(LineAt(p + 1)); break;
+                case 'M': mLines.Append(LineAt(p + 1)); break;
                 case 'K': {
-                    Str255 value = ExtractLine(p + 1);
+                    Str255 value = LineAt(p + 1);
                     // A ">" line right after a K line belongs to it.
                     if (next < headerEnd && w[next] == '>') {
                         value += "\r\n";
-                        value += ExtractLine(next);
+                        value += LineAt(next);
                         next = NextLineStart(next, headerEnd);
                         record.quoteFloor = next;
                     }
@@ -219,7 +219,7 @@ void ParseMessage() {
                 case '>': break;
                 default:
                     if (key < 'a' || key > 'z') run.unknownInformation = true;
-                    otherLines.Append(ExtractLine(p));
+                    otherLines.Append(LineAt(p));
                     break;
             }
             p = next;

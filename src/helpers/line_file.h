@@ -82,8 +82,9 @@ struct LineReader {
         if (!ended && (pos < len || Fill())) {
             const char* start = buffer.data() + pos;
             auto* cr = static_cast<const char*>(std::memchr(start, '\r', len - pos));
-            if (cr != nullptr &&
-                std::memchr(start, '\x1A', static_cast<std::size_t>(cr - start)) == nullptr) {
+            if (cr != nullptr && (!markInBuffer || std::memchr(start, '\x1A',
+                                                               static_cast<std::size_t>(cr - start)) ==
+                                                       nullptr)) {
                 std::size_t n = static_cast<std::size_t>(cr - start);
                 std::string_view line(start, n < width ? n : width);
                 pos += n + 1;
@@ -117,9 +118,14 @@ struct LineReader {
     void Close() { platform::Close(file); }
 
   private:
+    // Whether the buffer holds the end-of-file mark 1A hex at all: lines
+    // need to be searched for it only then.
+    bool markInBuffer = true;
+
     bool Fill() {
         pos = 0;
         len = platform::Read(file, buffer.data(), buffer.size());
+        markInBuffer = std::memchr(buffer.data(), '\x1A', len) != nullptr;
         return len > 0;
     }
 };
