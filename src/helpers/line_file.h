@@ -137,6 +137,13 @@ struct LineWriter {
     std::size_t used = 0;
 
     void WriteLine(std::string_view text) {
+        if (buffer.size() - used >= text.size() + 2) {
+            std::memcpy(buffer.data() + used, text.data(), text.size());
+            used += text.size();
+            buffer[used++] = '\r';
+            buffer[used++] = '\n';
+            return;
+        }
         Put(text);
         Put("\r\n");
     }

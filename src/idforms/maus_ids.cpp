@@ -56,21 +56,22 @@ bool IsMausId(std::string_view text) {
 }
 
 Str255 DerivedInternetId(std::string_view prefix, std::string_view mausKey) {
-    std::string m(mausKey.empty() ? std::string_view() : mausKey.substr(1));
+    Str255 m = mausKey.empty() ? std::string_view() : mausKey.substr(1);
     if (!m.empty()) m[0] = ShiftCode(m[0], 32);
     std::size_t start = BoxStart(m);
     std::size_t end = BoxEnd(m, start);
-    std::string converted = m.substr(0, start);
+    Str255 id = Concat(prefix, ".", m.view().substr(0, start));
     for (std::size_t i = start; i < end; ++i) {
         char c = m[i];
-        if (c >= 'A' && c <= 'Z') converted += ShiftCode(c, 32);
-        else if (c == kUpperAe) converted += "ae";
-        else if (c == kUpperOe) converted += "oe";
-        else if (c == kUpperUe) converted += "ue";
-        else converted += c;
+        if (c >= 'A' && c <= 'Z') id.Append(ShiftCode(c, 32));
+        else if (c == kUpperAe) id.Append("ae");
+        else if (c == kUpperOe) id.Append("oe");
+        else if (c == kUpperUe) id.Append("ue");
+        else id.Append(c);
     }
-    converted += m.substr(end);
-    return Concat(prefix, ".", converted, kMausNetDomainSuffix);
+    id.Append(m.view().substr(end));
+    id.Append(kMausNetDomainSuffix);
+    return id;
 }
 
 void MausIdToInternetId(Str255& id, std::string_view prefix) {
