@@ -126,19 +126,20 @@ void InternetIdToMausId(Str255& id) {
 }
 
 Str255 UmlautsFromPairs(std::string_view text) {
-    std::string out(text.substr(0, BoxStart(text)));
-    for (std::size_t i = BoxStart(text); i < text.size(); ++i) {
+    std::size_t box = BoxStart(text);
+    Str255 out = text.substr(0, box);
+    for (std::size_t i = box; i < text.size(); ++i) {
         char c = text[i];
         bool pair = (c == 'A' || c == 'O' || c == 'U') && i + 1 < text.size() &&
                     (text[i + 1] == 'e' || text[i + 1] == 'E');
         if (pair) {
-            out += c == 'A' ? kUpperAe : c == 'O' ? kUpperOe : kUpperUe;
+            out.Append(c == 'A' ? kUpperAe : c == 'O' ? kUpperOe : kUpperUe);
             ++i;  // the "e" is taken into the umlaut
         } else {
-            out += c;
+            out.Append(c);
         }
     }
-    return Str255(out);
+    return out;
 }
 
 void NormalizeToMausId(Str255& id) {
@@ -167,7 +168,7 @@ void NormalizeToMausId(Str255& id) {
     std::size_t at = text.find('@');
     std::size_t d = dot == std::string_view::npos ? 0 : dot + 1;
     std::size_t a = at == std::string_view::npos ? 0 : at + 1;
-    if (d < a && IsMausId(text.substr(d))) id = Str255(text.substr(d));
+    if (d < a && IsMausId(text.substr(d))) id = text.substr(d);
 
     if (IsMausId(id)) {
         UpperCaseDe(id);
