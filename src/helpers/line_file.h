@@ -138,7 +138,9 @@ struct LineWriter {
 
     void WriteLine(std::string_view text) {
         if (buffer.size() - used >= text.size() + 2) {
-            std::memcpy(buffer.data() + used, text.data(), text.size());
+            // Lines are short: a plain loop beats the set-up of a block copy.
+            char* to = buffer.data() + used;
+            for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
             used += text.size();
             buffer[used++] = '\r';
             buffer[used++] = '\n';

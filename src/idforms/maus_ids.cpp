@@ -55,8 +55,10 @@ bool IsMausId(std::string_view text) {
     return n >= 1 && n <= 3;
 }
 
-Str255 DerivedInternetId(std::string_view prefix, std::string_view mausKey) {
-    Str255 m = mausKey.empty() ? std::string_view() : mausKey.substr(1);
+namespace {
+template <std::size_t N>
+Str255 BuildDerivedId(std::string_view prefix, std::string_view mausKey) {
+    Text<N> m = mausKey.empty() ? std::string_view() : mausKey.substr(1);
     if (!m.empty()) m[0] = ShiftCode(m[0], 32);
     std::size_t start = BoxStart(m);
     std::size_t end = BoxEnd(m, start);
@@ -72,6 +74,13 @@ Str255 DerivedInternetId(std::string_view prefix, std::string_view mausKey) {
     id.Append(m.view().substr(end));
     id.Append(kMausNetDomainSuffix);
     return id;
+}
+}  // namespace
+
+Str255 DerivedInternetId(std::string_view prefix, std::string_view mausKey) {
+    // Maus keys are short; only an unusual long one needs the wide copy.
+    if (mausKey.size() <= 17) return BuildDerivedId<16>(prefix, mausKey);
+    return BuildDerivedId<255>(prefix, mausKey);
 }
 
 void MausIdToInternetId(Str255& id, std::string_view prefix) {
