@@ -42,27 +42,42 @@ PY
     fi
 }
 
-# Start both from the same state: nothing left to write back, the input
-# in the page cache.
-sync
-cat "$work/OUTFILE.ORG" "$work/KETTWERK.IDS" >/dev/null
+# Each round starts both from the same state: nothing left to write back,
+# the input in the page cache. The best time of each counts, and the
+# highest peak memory.
+rounds=${KETTWERK_BENCH_ROUNDS:-5}
+copy_s=""
+run_s=""
+worst_peak_kb=""
+least() { awk -v x="$1" -v b="$2" 'BEGIN { print (b == "" || x < b) ? x : b }'; }
+most() { awk -v x="$1" -v b="$2" 'BEGIN { print (b == "" || x > b) ? x : b }'; }
+for ((round = 1; round <= rounds; round++)); do
+    cp "$work/OUTFILE.ORG" "$work/OUTFILE.TXT"
+    cp "$work/KETTWERK.ORG" "$work/KETTWERK.IDS"
+    rm -f "$work/COPY.TXT" "$work/OUTFILE.BAK" "$work/KETTWERK.BAK"
+    sync
+    cat "$work/OUTFILE.ORG" "$work/KETTWERK.IDS" >/dev/null
 
-t0=$(now)
-cp "$work/OUTFILE.ORG" "$work/COPY.TXT"
-t1=$(now)
+    t0=$(now)
+    cp "$work/OUTFILE.ORG" "$work/COPY.TXT"
+    t1=$(now)
 
-cd "$work"
-t2=$(now)
-run_measured "$build/kettwerk" KETTWERK.IDS OUTFILE.TXT /W-
-t3=$(now)
-if ! grep -q "Outfile bearbeitet" "$work/run.txt"; then
-    cat "$work/run.txt"
-    echo "kettwerk failed" >&2
-    exit 1
-fi
+    cd "$work"
+    t2=$(now)
+    run_measured "$build/kettwerk" KETTWERK.IDS OUTFILE.TXT /W-
+    t3=$(now)
+    cd - >/dev/null
+    if ! grep -q "Outfile bearbeitet" "$work/run.txt"; then
+        cat "$work/run.txt"
+        echo "kettwerk failed" >&2
+        exit 1
+    fi
+    copy_s=$(least "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" "$copy_s")
+    run_s=$(least "$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')" "$run_s")
+    worst_peak_kb=$(most "$peak_kb" "$worst_peak_kb")
+done
+peak_kb=$worst_peak_kb
 
-copy_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-run_s=$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')
 ratio=$(awk -v r="$run_s" -v c="$copy_s" 'BEGIN { print (c > 0 ? r / c : 0) }')
 limit_kb=$(( (2 * ids_bytes + 16 * 1024 * 1024) / 1024 ))
 

@@ -12,29 +12,33 @@
 
 namespace kw {
 
-struct IdPair {
+// A pair fills two cache lines: the first holds what a lookup by Internet
+// ID reads (its chain link, hash and text), the second what a lookup by
+// Maus-ID reads, so a pair in a chain costs one memory access to test.
+struct alignas(64) IdPair {
     // The ID text of at most kInlineId characters (most IDs are shorter)
     // is held in the pair itself, a longer one on the heap.
     static constexpr std::size_t kInlineId = 40;
 
-    IdPair* Next = nullptr;
-    IdPair* Prev = nullptr;
-    IdPair* InternetChainPrev = nullptr;
     IdPair* InternetChainNext = nullptr;
-    IdPair* MausChainPrev = nullptr;
-    IdPair* MausChainNext = nullptr;
     std::int32_t InternetHash = 0;
-    std::int32_t MausHash = 0;
-    Text<11> MausKey;  // "#" + Maus-ID
-    bool Derived = false;
-    bool Dropped = false;
     // The Internet ID (for a derived pair only the prefix before the
     // first "."), exactly as long as it is.
     std::uint8_t InternetIdLength = 0;
+    bool Derived = false;
+    bool Dropped = false;
     union {
         char inlineText[kInlineId];
         char* heapText;
     } InternetId{};
+    IdPair* Next = nullptr;
+
+    IdPair* MausChainNext = nullptr;
+    std::int32_t MausHash = 0;
+    Text<11> MausKey;  // "#" + Maus-ID
+    IdPair* Prev = nullptr;
+    IdPair* InternetChainPrev = nullptr;
+    IdPair* MausChainPrev = nullptr;
 
     IdPair() = default;
     IdPair(const IdPair&) = delete;

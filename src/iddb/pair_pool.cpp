@@ -36,8 +36,9 @@ struct Block {
     bool open = false;
 };
 
-constexpr std::size_t kSlotBytes = (sizeof(IdPair) + 15) / 16 * 16;
-constexpr std::size_t kHeadBytes = (sizeof(Block) + 63) / 64 * 64;
+// Slots keep the pairs' alignment to cache lines.
+constexpr std::size_t kSlotBytes = (sizeof(IdPair) + alignof(IdPair) - 1) / alignof(IdPair) * alignof(IdPair);
+constexpr std::size_t kHeadBytes = (sizeof(Block) + alignof(IdPair) - 1) / alignof(IdPair) * alignof(IdPair);
 
 Block* current = nullptr;
 Block* openBlocks = nullptr;
@@ -98,8 +99,11 @@ void* TakeSlot() {
 
 }  // namespace
 
+static_assert(sizeof(IdPair) == 128, "a pair fills two cache lines");
+
 void* IdPair::operator new(std::size_t size) {
-    if (!KW_PAIR_POOL || size > kSlotBytes) return ::operator new(size);
+    if (!KW_PAIR_POOL || size > kSlotBytes)
+        return ::operator new(size, std::align_val_t{alignof(IdPair)});
     for (;;) {
         if (void* slot = TakeSlot()) return slot;
         // Freeing the oldest pairs opens slots in their blocks, or gives
@@ -111,7 +115,7 @@ void* IdPair::operator new(std::size_t size) {
 void IdPair::operator delete(void* pair) noexcept {
     if (pair == nullptr) return;
     if (!KW_PAIR_POOL) {
-        ::operator delete(pair);
+        ::operator delete(pair, std::align_val_t{alignof(IdPair)});
         return;
     }
     Block* b = BlockOf(pair);
