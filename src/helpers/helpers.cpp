@@ -6,7 +6,6 @@
 
 namespace kw {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool SameTextDe(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

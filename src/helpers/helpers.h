@@ -41,7 +41,7 @@ void UpperCaseDe(Text<N>& t) {
 bool SameTextDe(std::string_view a, std::string_view b);
 
 // ASCII-only upper-casing of one character (a-z only).
-char UpperAscii(char c);
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 Str255 DecimalText(std::int64_t value);
 
