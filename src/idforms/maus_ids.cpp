@@ -151,7 +151,25 @@ Str255 UmlautsFromPairs(std::string_view text) {
     return out;
 }
 
+namespace {
+// A Maus-ID that the normalisation leaves as it is: upper case already,
+// no leading zero, no dot, no vowel pair in its box name to join.
+bool IsNormalMausId(std::string_view id) {
+    if (id.empty() || id[0] == '0' || !IsMausId(id) || IsMausNetDomainId(id)) return false;
+    std::size_t box = BoxStart(id);
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        char c = id[i];
+        if (c == '.' || UpperCaseDeChar(c) != c) return false;
+        if (i >= box && (c == 'A' || c == 'O' || c == 'U') && i + 1 < id.size() &&
+            (id[i + 1] == 'e' || id[i + 1] == 'E'))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 void NormalizeToMausId(Str255& id) {
+    if (IsNormalMausId(id)) return;
     auto withoutLeadingZeros = [](std::string_view s) {
         std::size_t n = 0;
         while (n < s.size() && s[n] == '0') ++n;

@@ -187,6 +187,12 @@ TEST(MausIdForms, NormalizeToMausId) {
         {"abc.def@host", "abc.def@host"},
         {"foo.a1@xy", "A1@XY"},
         {"12345@host.de", "12345@host.de"},
+        {"A12345@XY", "A12345@XY"},             // already in its form
+        {"A1@KAE", "A1@K\x8E"},                  // upper case, but a pair to join
+        {"A1@AEB", "A1@\x8E" "B"},                // the pair at the box name's start
+        {"AE1@XY", "AE1@XY"},                    // a pair before the "@" stays
+        {"A1@X\x81Z", "A1@X\x9AZ"},             // a lower-case umlaut
+        {"A12", "A12"},                          // no "@"
     };
     for (const auto& c : cases) {
         Str255 id(c.input);
