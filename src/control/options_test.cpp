@@ -195,12 +195,12 @@ TEST_F(Options, ParsingStartsTheRunValues) {
 
 TEST_F(Options, GroupAndDeletionFilesMustExist) {
     std::string groups = Make("GRUPPEN.TXT");
-    std::string specs = Make("LOESCH.TXT");
-    Parse({"/G" + groups, "/L" + specs});
+    std::string deletionFile = Make("LOESCH.TXT");
+    Parse({"/G" + groups, "/L" + deletionFile});
     EXPECT_TRUE(options.convertGroups);
     EXPECT_EQ(options.groupFileName.str(), groups);
     EXPECT_TRUE(options.deletePms);
-    EXPECT_EQ(options.pmDeletionFileName.str(), specs);
+    EXPECT_EQ(options.pmDeletionFileName.str(), deletionFile);
     EXPECT_EQ(options.pmDeletionDir.str(), dir + "/");
     EXPECT_EQ(console, "");
 
@@ -332,8 +332,8 @@ TEST_F(Options, ParameterDisplay) {
 }
 
 TEST_F(Options, ParameterDisplayDefaults) {
-    std::string specs = Make("L.TXT");
-    Parse({"/U+", "/I0", "/XD", "/L" + specs});
+    std::string deletionFile = Make("L.TXT");
+    Parse({"/U+", "/I0", "/XD", "/L" + deletionFile});
     const std::string expected =
         "\n"
         "KETTWERK.IDS\n"
@@ -341,7 +341,7 @@ TEST_F(Options, ParameterDisplayDefaults) {
         "/U+\n"
         "/I0\n"
         "/XD\n"
-        "/L" + specs + "\n"
+        "/L" + deletionFile + "\n"
         "IDS-Datei: KETTWERK.IDS\n"
         "Zu bearbeitende Datei: OUTFILE\n"
         "Backups behalten: Ja\n"
@@ -349,7 +349,7 @@ TEST_F(Options, ParameterDisplayDefaults) {
         "#HEAD filtern: Nein\n"
         "Re: filtern: Nein\n"
         "Gruppennamen wandeln: Nein\n"
-        "PMs in der MAUS l\x94schen: Ja (" + specs + ")\n"
+        "PMs in der MAUS l\x94schen: Ja (" + deletionFile + ")\n"
         "Maximale IDs in IDS-Datei: Keine automatische K\x81rzung\n"
         "MAUS-9-Emulation: Nein\n"
         "Externe Maus-IDs verwenden: Nein\n"

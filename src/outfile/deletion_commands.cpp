@@ -31,13 +31,13 @@ void CreateDeletionCommandFile() {
 void NoteForDeletion() {
     std::string_view b = message.bValue;
     if (b.empty()) return;
-    DeletionSpec* spec = FindDeletionSpec(b[0]);
-    if (spec == nullptr) return;
-    ++spec->Seen;
+    DeletionSpec* entry = FindDeletionSpec(b[0]);
+    if (entry == nullptr) return;
+    ++entry->Seen;
     // The date of the mail: characters 2 to 9 of the B value, compared as
     // text with the cutoff date.
-    if (!(b.substr(1, 8) < spec->Cutoff.view())) return;
-    ++spec->Deleted;
+    if (!(b.substr(1, 8) < entry->Cutoff.view())) return;
+    ++entry->Deleted;
     Str255 mausId = message.id;
     InternetIdToMausId(mausId);
     std::string command = "#";

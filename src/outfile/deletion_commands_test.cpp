@@ -94,7 +94,7 @@ TEST_F(DeletionCommands, NoteForDeletion) {
         {"other ID kept as it is", "1234@host.de", "P19950101", "#1234@host.de\r\nBX\r\n", 1, 1, 0, 0},
     };
     for (const auto& c : cases) {
-        for (DeletionSpec& spec : DeletionTable) spec.Seen = spec.Deleted = 0;
+        for (DeletionSpec& entry : DeletionTable) entry.Seen = entry.Deleted = 0;
         CreateDeletionCommandFile();
         Note(c.id, c.bValue);
         CloseDeletionCommandFile();
