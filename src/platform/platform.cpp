@@ -190,7 +190,69 @@ std::string SystemFileName(std::string_view name) {
     return Cp850ToUtf8(name);
 }
 
-File OpenForReading(std::string_view name, Where where) { return OpenWith(name, O_RDONLY, where); }
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        fd = other.fd;
+        name = std::move(other.name);
+        position = other.position;
+        osPosition = other.osPosition;
+        pending = std::move(other.pending);
+        ahead = std::move(other.ahead);
+        aheadLength = other.aheadLength;
+        aheadStart = other.aheadStart;
+        mapped = other.mapped;
+        mappedLength = other.mappedLength;
+        mappedReleased = other.mappedReleased;
+        other.fd = -1;
+        other.mapped = nullptr;
+        other.mappedLength = 0;
+        other.aheadLength = 0;
+    }
+    return *this;
+}
+
+namespace {
+constexpr std::int64_t kMapAtLeast = 256 * 1024;
+
+// Maps a large file that is opened for reading; a file that cannot be
+// mapped is read the ordinary way.
+void MapForReading(File& file) {
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kMapAtLeast) return;
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+    file.mapped = static_cast<const char*>(p);
+    file.mappedLength = static_cast<std::size_t>(st.st_size);
+}
+
+void Unmap(File& file) {
+    if (file.mapped != nullptr) ::munmap(const_cast<char*>(file.mapped), file.mappedLength);
+    file.mapped = nullptr;
+    file.mappedLength = 0;
+    file.mappedReleased = 0;
+}
+
+// Pages well behind the reading position are handed back, so a mapped
+// file does not grow the program's memory as it is read; should they be
+// read again, the system brings them back from the file.
+void ReleaseReadPages(File& file) {
+    constexpr std::size_t kStep = 2 * 1024 * 1024;
+    auto position = static_cast<std::size_t>(file.position);
+    if (position < file.mappedReleased + 2 * kStep) return;
+    std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t upTo = (position - kStep) / page * page;
+    ::madvise(const_cast<char*>(file.mapped) + file.mappedReleased, upTo - file.mappedReleased,
+              MADV_DONTNEED);
+    file.mappedReleased = upTo;
+}
+}  // namespace
+
+File OpenForReading(std::string_view name, Where where) {
+    File f = OpenWith(name, O_RDONLY, where);
+    MapForReading(f);
+    return f;
+}
 File CreateFile(std::string_view name, Where where) {
     return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, where);
 }
@@ -222,12 +284,22 @@ bool TryOpenForReading(File& file, std::string_view name) {
     file.position = file.osPosition = 0;
     file.pending.clear();
     file.aheadLength = 0;
+    Unmap(file);
+    MapForReading(file);
     return true;
 }
 
 std::size_t Read(File& file, char* buffer, std::size_t n, Where where) {
     HandOver(file, where);
     std::size_t done = 0;
+    if (file.mapped != nullptr && file.position >= 0 &&
+        file.position < static_cast<std::int64_t>(file.mappedLength)) {
+        auto from = static_cast<std::size_t>(file.position);
+        done = std::min(n, file.mappedLength - from);
+        std::memcpy(buffer, file.mapped + from, done);
+        file.position += static_cast<std::int64_t>(done);
+        ReleaseReadPages(file);
+    }
     while (done < n) {
         std::int64_t aheadEnd = file.aheadStart + static_cast<std::int64_t>(file.aheadLength);
         if (file.position >= file.aheadStart && file.position < aheadEnd) {
@@ -286,12 +358,14 @@ void Close(File& file, Where where) {
             throw;
         }
     }
+    Unmap(file);
     int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0 && errno != EINTR) Fail(where);
 }
 
 void CloseQuietly(File& file) {
+    Unmap(file);
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     file.pending.clear();

@@ -11,6 +11,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kw::platform {
@@ -30,6 +31,17 @@ struct File {
     std::string ahead;            // bytes read ahead, from file offset aheadStart
     std::size_t aheadLength = 0;
     std::int64_t aheadStart = 0;
+    // A large file opened for reading is mapped into memory and read from
+    // there, without a copy through the system's read.
+    const char* mapped = nullptr;
+    std::size_t mappedLength = 0;
+    std::size_t mappedReleased = 0;  // the pages before it are handed back
+
+    File() = default;
+    File(File&& other) noexcept { *this = std::move(other); }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 };
 
 // Every failing operation below ends the run as an internal failure with

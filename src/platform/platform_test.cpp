@@ -119,14 +119,17 @@ namespace kw::platform {
 namespace {
 
 // Reads at any offset and of any length give the file's bytes, whatever
-// the read-ahead holds, also across its edges and at the end of the file.
-TEST(Files, ReadsAndSeeksGiveTheFileBytesAcrossTheReadAhead) {
+// the read-ahead holds, also across its edges and at the end of the file;
+// for a small file read through the system and for a large, mapped one.
+class FileReads : public ::testing::TestWithParam<int> {};
+
+TEST_P(FileReads, SeeksAndReadsGiveTheFileBytes) {
     char tmpl[] = "/tmp/kw-platform-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
     std::string name = dir + "/data";
     std::string bytes;
-    for (int i = 0; i < 200000; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (int i = 0; i < GetParam(); ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
     { std::ofstream(name, std::ios::binary) << bytes; }
 
     File f = OpenForReading(name);
@@ -150,6 +153,37 @@ TEST(Files, ReadsAndSeeksGiveTheFileBytesAcrossTheReadAhead) {
     Read(f, a.data(), a.size());
     Read(f, b.data(), b.size());
     EXPECT_EQ(a + b, bytes.substr(1000, 6000));
+    // Bytes added after the file was opened are read too.
+    { std::ofstream(name, std::ios::binary | std::ios::app) << "tail"; }
+    Seek(f, static_cast<std::int64_t>(bytes.size()) - 2);
+    std::string end(10, '\0');
+    end.resize(Read(f, end.data(), end.size()));
+    EXPECT_EQ(end, bytes.substr(bytes.size() - 2) + "tail");
+    Close(f);
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, FileReads, ::testing::Values(200000, 600000));
+
+// A large file read through hands its pages back as it goes; read again
+// from the start it still gives its bytes.
+TEST(Files, ALargeFileReadsAgainAfterItsPagesWentBack) {
+    char tmpl[] = "/tmp/kw-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string name = dir + "/large";
+    std::string bytes(9 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 13 + i / 4093) & 0xFF);
+    { std::ofstream(name, std::ios::binary) << bytes; }
+    File f = OpenForReading(name);
+    std::string all;
+    std::string piece(8192, '\0');
+    for (std::size_t got; (got = Read(f, piece.data(), piece.size())) > 0;) all.append(piece, 0, got);
+    EXPECT_TRUE(all == bytes);
+    Seek(f, 12345);
+    std::string again(100000, '\0');
+    again.resize(Read(f, again.data(), again.size()));
+    EXPECT_TRUE(again == bytes.substr(12345, 100000));
     Close(f);
     std::filesystem::remove_all(dir);
 }
