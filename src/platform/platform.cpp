@@ -97,7 +97,7 @@ File OpenWith(std::string_view name, int flags, Where where) {
     return f;
 }
 
-constexpr std::size_t kWriteGather = 64 * 1024;
+constexpr std::size_t kWriteGather = 256 * 1024;
 constexpr std::size_t kReadAhead = 64 * 1024;
 
 // Brings the system's file offset to `offset` (not for appending files).
@@ -237,7 +237,7 @@ void Unmap(File& file) {
 // file does not grow the program's memory as it is read; should they be
 // read again, the system brings them back from the file.
 void ReleaseReadPages(File& file) {
-    constexpr std::size_t kStep = 2 * 1024 * 1024;
+    constexpr std::size_t kStep = 512 * 1024;
     auto position = static_cast<std::size_t>(file.position);
     if (position < file.mappedReleased + 2 * kStep) return;
     std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -527,6 +527,12 @@ void* ObtainPages(std::size_t bytes, std::size_t alignment) {
     std::size_t after = span - before - bytes;
     if (before > 0) ::munmap(raw, before);
     if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), after);
+    // Blocks of whole 2 MB units are backed by huge pages where the system
+    // offers them: lookups that jump around a large block then do not
+    // wait on the address translation of each small page.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes % kHugePage == 0 && alignment % kHugePage == 0)
+        ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
