@@ -105,20 +105,12 @@ bool LoadIds(std::string_view fileName) {
             reader->ReadLine(line);
             IdsFlags = static_cast<std::uint16_t>(NibbleValue(line, 0));
         }
-        // The pairs are inserted in batches: a pair's chain heads are
-        // random places of a large store, so they are fetched for the
-        // whole batch before the first of it is linked in.
-        constexpr std::size_t kBatch = 64;
-        std::array<std::unique_ptr<IdPair>, kBatch> batch;
-        std::size_t batched = 0;
-        auto insertBatch = [&] {
-            for (std::size_t i = 0; i < batched; ++i) {
-                __builtin_prefetch(idStore.InternetBuckets[BucketOf(batch[i]->InternetHash)], 1);
-                __builtin_prefetch(idStore.MausBuckets[BucketOf(batch[i]->MausHash)], 1);
-            }
-            for (std::size_t i = 0; i < batched; ++i) Insert(batch[i].release());
-            batched = 0;
-        };
+        // A pair's chain heads are random places in the store's tables:
+        // they are fetched when the pair is read and the pair is linked in
+        // a few pairs later, when they have arrived.
+        constexpr std::size_t kAhead = 8;
+        std::array<std::unique_ptr<IdPair>, kAhead> waiting;
+        std::size_t next = 0;
         while (!reader->AtEnd()) {
             if (progress.Due()) Progress::Show(total > 0 ? done * 100 / total : 0);
             auto pair = std::make_unique<IdPair>();
@@ -135,12 +127,14 @@ bool LoadIds(std::string_view fileName) {
                 Abort(18, kInvalidIds);
             pair->InternetHash = NibbleValue(hashLine, 1);
             pair->MausHash = NibbleValue(hashLine, 6);
-            __builtin_prefetch(&idStore.InternetBuckets[BucketOf(pair->InternetHash)]);
-            __builtin_prefetch(&idStore.MausBuckets[BucketOf(pair->MausHash)]);
-            batch[batched++] = std::move(pair);
-            if (batched == kBatch) insertBatch();
+            __builtin_prefetch(&idStore.InternetBuckets[BucketOf(pair->InternetHash)], 1);
+            __builtin_prefetch(&idStore.MausBuckets[BucketOf(pair->MausHash)], 1);
+            if (waiting[next]) Insert(waiting[next].release());
+            waiting[next] = std::move(pair);
+            next = (next + 1) % kAhead;
         }
-        insertBatch();
+        for (std::size_t i = 0; i < kAhead; ++i, next = (next + 1) % kAhead)
+            if (waiting[next]) Insert(waiting[next].release());
     } else {
         // Headerless two-line records; the line read is the first ID line.
         while (!reader->AtEnd()) {

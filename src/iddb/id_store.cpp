@@ -33,6 +33,16 @@ bool HasFullInternetId(const IdPair& pair, std::string_view id) {
     return FullInternetId(pair).view() == id;
 }
 
+// Takes the pair out of the chain that starts at head.
+void Unchain(IdPair*& head, const IdPair* pair, IdPair* IdPair::*next) {
+    for (IdPair** link = &head; *link != nullptr; link = &((*link)->*next)) {
+        if (*link == pair) {
+            *link = pair->*next;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void IdPair::SetInternetId(std::string_view text) {
@@ -78,16 +88,12 @@ void Insert(IdPair* pair) {
 
     if (pair->InternetHash == 0) pair->InternetHash = Hash16(LocalPart(FullInternetId(*pair)));
     IdPair*& internetHead = idStore.InternetBuckets[BucketOf(pair->InternetHash)];
-    pair->InternetChainPrev = nullptr;
     pair->InternetChainNext = internetHead;
-    if (internetHead != nullptr) internetHead->InternetChainPrev = pair;
     internetHead = pair;
 
     if (pair->MausHash == 0) pair->MausHash = Hash16(pair->MausKey);
     IdPair*& mausHead = idStore.MausBuckets[BucketOf(pair->MausHash)];
-    pair->MausChainPrev = nullptr;
     pair->MausChainNext = mausHead;
-    if (mausHead != nullptr) mausHead->MausChainPrev = pair;
     mausHead = pair;
 }
 
@@ -158,18 +164,8 @@ void RemoveOldest() {
     IdPair* p = idStore.Oldest;
     if (p == nullptr) return;
 
-    if (p->InternetChainPrev != nullptr)
-        p->InternetChainPrev->InternetChainNext = p->InternetChainNext;
-    else
-        idStore.InternetBuckets[BucketOf(p->InternetHash)] = p->InternetChainNext;
-    if (p->InternetChainNext != nullptr)
-        p->InternetChainNext->InternetChainPrev = p->InternetChainPrev;
-
-    if (p->MausChainPrev != nullptr)
-        p->MausChainPrev->MausChainNext = p->MausChainNext;
-    else
-        idStore.MausBuckets[BucketOf(p->MausHash)] = p->MausChainNext;
-    if (p->MausChainNext != nullptr) p->MausChainNext->MausChainPrev = p->MausChainPrev;
+    Unchain(idStore.InternetBuckets[BucketOf(p->InternetHash)], p, &IdPair::InternetChainNext);
+    Unchain(idStore.MausBuckets[BucketOf(p->MausHash)], p, &IdPair::MausChainNext);
 
     idStore.Oldest = p->Next;
     if (idStore.Oldest != nullptr)

@@ -37,8 +37,6 @@ struct alignas(64) IdPair {
     std::int32_t MausHash = 0;
     Text<11> MausKey;  // "#" + Maus-ID
     IdPair* Prev = nullptr;
-    IdPair* InternetChainPrev = nullptr;
-    IdPair* MausChainPrev = nullptr;
 
     IdPair() = default;
     IdPair(const IdPair&) = delete;
@@ -66,6 +64,9 @@ struct alignas(64) IdPair {
 
 // One chain per 16-bit hash value: a lookup walks only the pairs whose hash
 // equals the key's, which keeps lookups fast in stores of a million pairs.
+// Chains are linked one way only, so linking a pair in never touches the
+// pair it goes in front of; the oldest pair, which is the only one ever
+// removed, stands at the end of its chains.
 constexpr std::size_t kIdBuckets = 65536;
 inline std::size_t BucketOf(std::int32_t hash) { return static_cast<std::size_t>(hash) & (kIdBuckets - 1); }
 

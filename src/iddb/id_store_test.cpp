@@ -25,7 +25,7 @@ class IdStoreTest : public ::testing::Test {
 };
 
 // Every pair once on the age list and once in each kind of chain, in the
-// bucket its hash names, links both ways consistent, newest first.
+// bucket its hash names, newest first.
 void ExpectConsistent() {
     std::map<const IdPair*, int> age;
     int n = 0;
@@ -44,7 +44,6 @@ void ExpectConsistent() {
             const IdPair* prev = nullptr;
             const IdPair* p = internet ? idStore.InternetBuckets[b] : idStore.MausBuckets[b];
             for (; p != nullptr; p = internet ? p->InternetChainNext : p->MausChainNext) {
-                EXPECT_EQ(internet ? p->InternetChainPrev : p->MausChainPrev, prev);
                 EXPECT_EQ(BucketOf(internet ? p->InternetHash : p->MausHash), b);
                 ASSERT_TRUE(age.count(p)) << "freed pair still chained";
                 if (prev != nullptr) {
