@@ -45,6 +45,29 @@ void Unchain(IdPair*& head, const IdPair* pair, IdPair* IdPair::*next) {
 
 }  // namespace
 
+std::uint16_t InternetIdTag(std::string_view internetId) {
+    // Eight bytes at a time, mixed by multiplication; the top bits of the
+    // product depend on every byte.
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = internetId.size();
+    std::size_t i = 0;
+    for (; i + 8 <= internetId.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, internetId.data() + i, 8);
+        h = (h ^ word) * kMix;
+    }
+    if (i < internetId.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, internetId.data() + i, internetId.size() - i);
+        h = (h ^ word) * kMix;
+    }
+    return static_cast<std::uint16_t>(1u << (h >> 60));
+}
+
+std::uint16_t ChainTag(const IdPair& pair) {
+    return pair.Derived ? std::uint16_t{0xFFFF} : InternetIdTag(pair.InternetIdText());
+}
+
 void IdPair::SetInternetId(std::string_view text) {
     if (text.size() > 255) text = text.substr(0, 255);
     char* heap = nullptr;
@@ -87,9 +110,10 @@ void Insert(IdPair* pair) {
     ++idStore.Count;
 
     if (pair->InternetHash == 0) pair->InternetHash = Hash16(LocalPart(FullInternetId(*pair)));
-    IdPair*& internetHead = idStore.InternetBuckets[BucketOf(pair->InternetHash)];
-    pair->InternetChainNext = internetHead;
-    internetHead = pair;
+    std::size_t internetBucket = BucketOf(pair->InternetHash);
+    pair->InternetChainNext = idStore.InternetBuckets[internetBucket];
+    idStore.InternetBuckets[internetBucket] = pair;
+    idStore.InternetTags[internetBucket] |= ChainTag(*pair);
 
     if (pair->MausHash == 0) pair->MausHash = Hash16(pair->MausKey);
     IdPair*& mausHead = idStore.MausBuckets[BucketOf(pair->MausHash)];
@@ -124,7 +148,9 @@ Str255 FullInternetId(const IdPair& pair) {
 Str255 FindMausKey(std::string_view internetId) {
     std::uint32_t crc = Crc32Text(LocalPart(internetId));
     auto hash = static_cast<std::int32_t>(crc & 0xFFFFu);
-    for (IdPair* pair = idStore.InternetBuckets[BucketOf(hash)]; pair != nullptr;
+    std::size_t bucket = BucketOf(hash);
+    if ((idStore.InternetTags[bucket] & InternetIdTag(internetId)) == 0) return Str255();
+    for (IdPair* pair = idStore.InternetBuckets[bucket]; pair != nullptr;
          pair = pair->InternetChainNext) {
         if (pair->InternetHash == hash && HasFullInternetId(*pair, internetId))
             return Str255(pair->MausKey);
@@ -164,7 +190,12 @@ void RemoveOldest() {
     IdPair* p = idStore.Oldest;
     if (p == nullptr) return;
 
-    Unchain(idStore.InternetBuckets[BucketOf(p->InternetHash)], p, &IdPair::InternetChainNext);
+    std::size_t internetBucket = BucketOf(p->InternetHash);
+    Unchain(idStore.InternetBuckets[internetBucket], p, &IdPair::InternetChainNext);
+    std::uint16_t tags = 0;
+    for (const IdPair* q = idStore.InternetBuckets[internetBucket]; q != nullptr; q = q->InternetChainNext)
+        tags |= ChainTag(*q);
+    idStore.InternetTags[internetBucket] = tags;
     Unchain(idStore.MausBuckets[BucketOf(p->MausHash)], p, &IdPair::MausChainNext);
 
     idStore.Oldest = p->Next;

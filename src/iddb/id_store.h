@@ -74,12 +74,21 @@ struct IdStore {
     IdPair* Oldest = nullptr;
     IdPair* Newest = nullptr;
     std::array<IdPair*, kIdBuckets> InternetBuckets{};
+    // For every Internet chain, the tags of its pairs (see ChainTag) or'ed
+    // together: a lookup whose tag is missing there knows the ID is not in
+    // the chain without reading a pair of it.
+    std::array<std::uint16_t, kIdBuckets> InternetTags{};
     std::array<IdPair*, kIdBuckets> MausBuckets{};
     std::int32_t Count = 0;
     std::int32_t NewPairs = 0;
 };
 
 extern IdStore idStore;
+
+// One of 16 bits, taken from the text of an Internet ID; a derived pair,
+// which holds only the start of its ID, stands for all of them.
+std::uint16_t InternetIdTag(std::string_view internetId);
+std::uint16_t ChainTag(const IdPair& pair);
 
 void Reset();
 void Insert(IdPair* pair);

@@ -25,7 +25,8 @@ class IdStoreTest : public ::testing::Test {
 };
 
 // Every pair once on the age list and once in each kind of chain, in the
-// bucket its hash names, newest first.
+// bucket its hash names, newest first, and the Internet chains' tags
+// exactly those of their pairs.
 void ExpectConsistent() {
     std::map<const IdPair*, int> age;
     int n = 0;
@@ -42,8 +43,10 @@ void ExpectConsistent() {
         std::set<const IdPair*> seen;
         for (std::size_t b = 0; b < kIdBuckets; ++b) {
             const IdPair* prev = nullptr;
+            std::uint16_t tags = 0;
             const IdPair* p = internet ? idStore.InternetBuckets[b] : idStore.MausBuckets[b];
             for (; p != nullptr; p = internet ? p->InternetChainNext : p->MausChainNext) {
+                tags |= ChainTag(*p);
                 EXPECT_EQ(BucketOf(internet ? p->InternetHash : p->MausHash), b);
                 ASSERT_TRUE(age.count(p)) << "freed pair still chained";
                 if (prev != nullptr) {
@@ -51,6 +54,9 @@ void ExpectConsistent() {
                 }
                 EXPECT_TRUE(seen.insert(p).second);
                 prev = p;
+            }
+            if (internet) {
+                EXPECT_EQ(idStore.InternetTags[b], tags) << "tags of chain " << b;
             }
         }
         EXPECT_EQ(static_cast<int>(seen.size()), n);
