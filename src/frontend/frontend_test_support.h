@@ -21,6 +21,17 @@
 
 namespace kw::test {
 
+// The exchange-file layer and the message record as at the start of a run.
+inline void ResetExchangeLayer() {
+    GroupNameTable.clear();
+    AllocateFileWindow();
+    AllocateHeaderBuffer();
+    ClearMessage(message);
+    previousMid.Clear();
+    previousGroup.Clear();
+    partCounter = 1;
+}
+
 class ExchangeTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -32,13 +43,7 @@ protected:
         char tmpl[] = "/tmp/kettwerk-frontend-XXXXXX";
         dir = ::mkdtemp(tmpl);
         ResetRunState();
-        GroupNameTable.clear();
-        AllocateFileWindow();
-        AllocateHeaderBuffer();
-        ClearMessage(message);
-        previousMid.Clear();
-        previousGroup.Clear();
-        partCounter = 1;
+        ResetExchangeLayer();
         platform::SetClock([] { return platform::DateTime{2024, 5, 1, 12, 0, 0}; });
         platform::CaptureConsole(&console);
     }

@@ -16,6 +16,7 @@
 #include "control/run_state.h"
 #include "control/work_file.h"
 #include "frontend/exchange_file.h"
+#include "frontend/frontend_test_support.h"
 #include "frontend/message_record.h"
 #include "iddb/eln_list.h"
 #include "iddb/id_store.h"
@@ -40,15 +41,9 @@ protected:
         ResetRunState();
         run.direction = Direction::Outfile;
         Reset();
-        GroupNameTable.clear();
         DeletionTable = {};
         for (ElnSlot& slot : ElnTable) slot = ElnSlot{};
-        AllocateFileWindow();
-        AllocateHeaderBuffer();
-        ClearMessage(message);
-        previousMid.Clear();
-        previousGroup.Clear();
-        partCounter = 1;
+        ResetExchangeLayer();
         outfileCounters = OutfileCounters{};
         platform::SetClock([] { return platform::DateTime{1996, 5, 12, 18, 30, 0}; });
         platform::CaptureConsole(&console);
