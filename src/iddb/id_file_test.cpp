@@ -285,17 +285,8 @@ TEST_F(IdFileTest, NoFileGivesAnEmptyStoreAndAnEmptySave) {
 
 TEST_F(IdFileTest, FlagsAndHashesAreWrittenAsNibbleText) {
     IdsFlags = 1;
-    auto* pair = new IdPair;
-    pair->SetInternetId("x1@gate.example");
-    pair->MausKey = "#A1@X";
-    pair->InternetHash = 0x1234;
-    pair->MausHash = 0x00FF;
-    Insert(pair);
-    auto* dropped = new IdPair;
-    dropped->SetInternetId("gone@gate.example");
-    dropped->MausKey = "#A2@X";
-    dropped->Dropped = true;
-    Insert(dropped);
+    testsupport::InsertStored("x1@gate.example", "#A1@X", 0x1234, 0x00FF);
+    testsupport::InsertStored("gone@gate.example", "#A2@X", 0, 0)->Dropped = true;
     SaveIds(ids, true);
     EXPECT_EQ(test::ReadBytes(ids), CrLf({"V1.67", "@@@A", "x1@gate.example", "#A1@X", "]ABCD:@@OO"}));
 }

@@ -152,12 +152,7 @@ TEST_F(IdStoreTest, ChainsHoldTheNewestPairFirst) {
 }
 
 TEST_F(IdStoreTest, InsertComputesOnlyMissingHashes) {
-    auto* known = new IdPair;
-    known->SetInternetId("xbc@def");
-    known->MausKey = "#A1@X";
-    known->InternetHash = 0x1234;
-    known->MausHash = 0x00FF;
-    Insert(known);
+    IdPair* known = testsupport::InsertStored("xbc@def", "#A1@X", 0x1234, 0x00FF);
     EXPECT_EQ(known->InternetHash, 0x1234);
     EXPECT_EQ(known->MausHash, 0x00FF);
     EXPECT_EQ(idStore.InternetBuckets[0x1234], known);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/abort.h"
@@ -39,6 +40,19 @@ namespace kw::testsupport {
 
 using ScratchFolder = test::ScratchDir;
 using test::CrLf;
+
+// Inserts a pair as the ID file gives it: texts and stored hashes as they
+// are (a hash of 0 is computed on insertion).
+inline IdPair* InsertStored(std::string_view internetId, std::string_view mausKey,
+                            std::int32_t internetHash, std::int32_t mausHash) {
+    auto* pair = new IdPair;
+    pair->SetInternetId(internetId);
+    pair->MausKey = mausKey;
+    pair->InternetHash = internetHash;
+    pair->MausHash = mausHash;
+    Insert(pair);
+    return pair;
+}
 
 // Runs check in a forked child and returns its exit status (the value it
 // returned), or -1 when the child did not end normally.
